@@ -1,5 +1,6 @@
 #include "common/errors.h"
 
+#include "common/appcontext.h"
 #include "platform/seams.h"
 
 namespace quillor {
@@ -14,6 +15,28 @@ void reportError(int number, const QString &description, const QString &procedur
                  const QString &unit)
 {
     platform::msgBox(errorText(number, description, procedure, kind, unit));
+}
+
+QString noAnswerWithin(int seconds)
+{
+    return seconds == 1 ? QStringLiteral("the server did not answer within 1 second")
+                        : QStringLiteral("the server did not answer within %1 seconds").arg(seconds);
+}
+
+bool tellsFailure(AppContext &ctx, const platform::DbError &error, const QString &text)
+{
+    if (!error.lost || ctx.db().tellsLoss())
+        return true;
+    ctx.log().logMessage(text);
+    return false;
+}
+
+void reportDbError(AppContext &ctx, const platform::DbError &error, const QString &procedure, const QString &kind,
+                   const QString &unit)
+{
+    const QString text = errorText(error.number, error.description, procedure, kind, unit);
+    if (tellsFailure(ctx, error, text))
+        platform::msgBox(text);
 }
 
 } // namespace quillor

@@ -28,6 +28,12 @@ void report(const DbError &e, const QString &procedure = kProc)
     reportError(e.number, e.description, procedure, QStringLiteral("Module"), kModule);
 }
 
+// A failure of the database: a lost connection the action already told of goes to the log.
+void report(AppContext &ctx, const DbError &e, const QString &procedure = kProc)
+{
+    reportDbError(ctx, e, procedure, QStringLiteral("Module"), kModule);
+}
+
 // Converts a value to the data type it is handed over under, as the server's
 // data-access layer would; false when it does not fit.
 bool convertForType(const QVariant &value, qint16 type, QVariant &out)
@@ -157,8 +163,8 @@ WriteOutcome updateMessagingRuleDirectly(AppContext &ctx, const QList<classProcP
         ctx.db().openForUpdate(ctx.state().gConnectionString, QStringLiteral("MessagingRule"),
                                QStringLiteral("MessagingRuleObjectID"), QStringLiteral("MessagingRuleObjectID = ?"), {id}, &err);
     if (!rs.isOpen()) {
-        report(err);
-        return false;
+        report(ctx, err);
+        return WriteOutcome(false, err);
     }
     if (rs.RecordCount() == 0) {
         ctx.log().logMessage(
@@ -178,20 +184,12 @@ WriteOutcome updateMessagingRuleDirectly(AppContext &ctx, const QList<classProcP
         }
     }
     if (!rs.Update(&err))
-        return unwritten(err, [&] { report(err); });
+        return unwritten(err, [&] { report(ctx, err); });
     return true;
 }
 
-} // namespace
-
-bool isDontSet(const QVariant &value)
-{
-    return value.metaType().id() == QMetaType::QString
-           && value.toString().compare(QLatin1String("[dontset]"), Qt::CaseInsensitive) == 0;
-}
-
-WriteOutcome UpdateValue(AppContext &ctx, const QString &procedureName, const QList<classProcParam> &params,
-                         bool directorySync, bool waitForSync)
+WriteOutcome updateValue(AppContext &ctx, const QString &procedureName, const QList<classProcParam> &params,
+                         bool directorySync, bool waitForSync, bool tellLoss)
 {
     if (params.size() < 2)
         return false;
@@ -216,10 +214,33 @@ WriteOutcome UpdateValue(AppContext &ctx, const QString &procedureName, const QL
 
     DbError err;
     if (!ctx.db().callProcedure(ctx.state().gConnectionString, procedureName, args, &err))
-        return unwritten(err, [&] { report(err); });
+        return unwritten(err, [&] {
+            if (tellLoss || !err.lost)
+                report(ctx, err);
+        });
     if (directorySync && waitForSync)
         return WaitForSyncToFinished(ctx, ticket);
     return true;
+}
+
+} // namespace
+
+bool isDontSet(const QVariant &value)
+{
+    return value.metaType().id() == QMetaType::QString
+           && value.toString().compare(QLatin1String("[dontset]"), Qt::CaseInsensitive) == 0;
+}
+
+WriteOutcome UpdateValue(AppContext &ctx, const QString &procedureName, const QList<classProcParam> &params,
+                         bool directorySync, bool waitForSync)
+{
+    return updateValue(ctx, procedureName, params, directorySync, waitForSync, true);
+}
+
+WriteOutcome UpdateValueTellingNoLoss(AppContext &ctx, const QString &procedureName,
+                                      const QList<classProcParam> &params)
+{
+    return updateValue(ctx, procedureName, params, false, false, false);
 }
 
 QString strNewGUID() { return platform::newGuidText(); }
@@ -236,7 +257,7 @@ bool WaitForSyncToFinished(AppContext &ctx, const QString &ticket)
                                                QStringLiteral("SELECT * FROM vw_DirectorySyncTicket WHERE Ticket = ?"),
                                                {ticket}, &err);
         if (!rs.isOpen()) {
-            report(err, QStringLiteral("WaitForSyncToFinished"));
+            report(ctx, err, QStringLiteral("WaitForSyncToFinished"));
             continue;
         }
         if (rs.RecordCount() == 0 || rs.isNull(QStringLiteral("result")))
@@ -246,22 +267,45 @@ bool WaitForSyncToFinished(AppContext &ctx, const QString &ticket)
         if (!ctx.db().callProcedure(ctx.state().gConnectionString, QStringLiteral("sp_DeleteDirectorySyncTicket"),
                                     {ProcArg{QStringLiteral("Ticket"), rs.field(QStringLiteral("Ticket")), AdoType::Guid}},
                                     &delErr))
-            report(delErr, QStringLiteral("WaitForSyncToFinished"));
+            report(ctx, delErr, QStringLiteral("WaitForSyncToFinished"));
         return succeeded;
     }
     return false;
 }
 
-QString writeInDoubtText()
+QString writeInDoubtText(int timedOutAfter)
 {
+    if (timedOutAfter > 0)
+        return noAnswerWithin(timedOutAfter) + QStringLiteral(" after the change was sent: it may have made it");
     return QStringLiteral("the connection to the database was lost after the change was sent: the server may have made it");
 }
 
-QString writeInDoubtMessage(const QString &reason)
+QString writeInDoubtMessage(const QString &reason, int timedOutAfter)
 {
-    QString told = writeInDoubtText();
+    QString told = writeInDoubtText(timedOutAfter);
     told[0] = told[0].toUpper();
     return reason.isEmpty() ? told + u'.' : QStringLiteral("%1 (%2).").arg(told, reason);
+}
+
+QString WriteOutcome::doubt() const { return writeInDoubtText(m_timedOutAfter); }
+
+void auditLine(AppContext &ctx, const WriteOutcome &outcome, const AuditEntry &audit, const LogArg &auditValue,
+               const QString &why)
+{
+    const bool written(outcome);
+    const QString reason = outcome.inDoubt() ? outcome.doubt() : why;
+    if (written || reason.isEmpty()) {
+        ctx.log().LogAction(written ? UPDATE : FAILED_UPDATE, audit.table, audit.alias, audit.parentTable,
+                            audit.parentAlias, audit.column, auditValue);
+        return;
+    }
+    // The value as the line would show it, and after it why the server may hold it, or why it was not sent.
+    QString value = auditValue.passed() ? auditFieldText(auditValue.value()) : QString();
+    if (auditValue.passed() && value.isEmpty())
+        value = QStringLiteral("(NULL)");
+    const QString bracketed = QStringLiteral("(%1)").arg(reason);
+    ctx.log().LogAction(FAILED_UPDATE, audit.table, audit.alias, audit.parentTable, audit.parentAlias, audit.column,
+                        value.isEmpty() ? bracketed : value + u' ' + bracketed);
 }
 
 bool auditWrite(AppContext &ctx, const WriteOutcome &outcome, const AuditEntry &audit, const LogArg &auditValue)
@@ -270,18 +314,11 @@ bool auditWrite(AppContext &ctx, const WriteOutcome &outcome, const AuditEntry &
     if (!outcome.inDoubt()) {
         if (!written)
             showFailedToUpdate();
-        ctx.log().LogAction(written ? UPDATE : FAILED_UPDATE, audit.table, audit.alias, audit.parentTable,
-                            audit.parentAlias, audit.column, auditValue);
+        auditLine(ctx, outcome, audit, auditValue);
         return written;
     }
-    platform::msgBox(writeInDoubtMessage(outcome.reason()));
-    // The value as the line would show it, and after it why the server may hold it.
-    QString value = auditValue.passed() ? auditFieldText(auditValue.value()) : QString();
-    if (auditValue.passed() && value.isEmpty())
-        value = QStringLiteral("(NULL)");
-    const QString why = QStringLiteral("(%1)").arg(writeInDoubtText());
-    ctx.log().LogAction(FAILED_UPDATE, audit.table, audit.alias, audit.parentTable, audit.parentAlias, audit.column,
-                        value.isEmpty() ? why : value + u' ' + why);
+    platform::msgBox(writeInDoubtMessage(outcome.reason(), outcome.timedOutAfter()));
+    auditLine(ctx, outcome, audit, auditValue);
     ctx.writeInDoubt();
     return false;
 }

@@ -42,17 +42,27 @@ public:
     // The layer's answer to a write: a failure whose connection went after
     // the write was sent is in doubt.
     WriteOutcome(bool written, const platform::DbError &error)
-        : m_written(written), m_inDoubt(!written && error.mayHaveRun), m_reason(m_inDoubt ? error.description : QString())
+        : m_written(written), m_inDoubt(!written && error.mayHaveRun), m_lost(!written && error.lost),
+          m_timedOutAfter(m_inDoubt ? error.timedOutAfter : 0),
+          m_reason(m_inDoubt || m_lost ? error.description : QString())
     {
     }
     explicit operator bool() const { return m_written; }
     bool inDoubt() const { return m_inDoubt; }
-    // The driver's words for the lost connection of a write in doubt.
+    // Not made for a lost connection (in doubt or not sent at all).
+    bool lost() const { return m_lost; }
+    // The driver's words for the lost connection of a write not made.
     const QString &reason() const { return m_reason; }
+    // Seconds a write in doubt waited for its answer before it gave up (0: its connection went).
+    int timedOutAfter() const { return m_timedOutAfter; }
+    // What a write in doubt is audited with: the connection lost, or no answer in time.
+    QString doubt() const;
 
 private:
     bool m_written = false;
     bool m_inDoubt = false;
+    bool m_lost = false;
+    int m_timedOutAfter = 0;
     QString m_reason;
 };
 
@@ -66,10 +76,12 @@ template <typename Report> WriteOutcome unwritten(const platform::DbError &error
     return outcome;
 }
 
-// What a write in doubt is audited with ("the connection ... may have made it").
-QString writeInDoubtText();
+// What a write in doubt is audited with ("the connection ... may have made
+// it"); after `timedOutAfter` seconds without an answer, that the server did
+// not answer in that time.
+QString writeInDoubtText(int timedOutAfter = 0);
 // The sentence it is told with, `reason` (the driver's words, if any) after it.
-QString writeInDoubtMessage(const QString &reason);
+QString writeInDoubtMessage(const QString &reason, int timedOutAfter = 0);
 
 // Runs the write and answers whether it was done. Nothing is sent when the
 // list holds fewer than 2 records, and nothing is sent when any record cannot
@@ -79,6 +91,10 @@ QString writeInDoubtMessage(const QString &reason);
 // The caller writes the audit line.
 WriteOutcome UpdateValue(AppContext &ctx, const QString &procedureName, const QList<classProcParam> &params,
                          bool directorySync = false, bool waitForSync = false);
+// The same for a caller that tells a lost connection itself (outcome.lost()):
+// only the other failures are shown here.
+WriteOutcome UpdateValueTellingNoLoss(AppContext &ctx, const QString &procedureName,
+                                      const QList<classProcParam> &params);
 
 // One audit line's fields, in LogAction's order of arguments.
 struct AuditEntry {
@@ -96,6 +112,11 @@ struct AuditEntry {
 // (AppContext::writeInDoubt), so the page shows what the server holds. True
 // only when made, so a failure is never reported as done.
 bool auditWrite(AppContext &ctx, const WriteOutcome &outcome, const AuditEntry &audit, const LogArg &auditValue);
+// Its audit line alone, for a caller that tells the user itself; `why`, when
+// given, follows the value of a FAILED_UPDATE line (a write in doubt's own
+// words come without it).
+void auditLine(AppContext &ctx, const WriteOutcome &outcome, const AuditEntry &audit, const LogArg &auditValue,
+               const QString &why = {});
 // UpdateValue followed by auditWrite. True when written.
 bool writeAndAudit(AppContext &ctx, const QString &procedure, const QList<classProcParam> &params,
                    const AuditEntry &audit, const LogArg &auditValue, bool directorySync = false);

@@ -48,7 +48,12 @@ QString actionErrorText(const platform::DbError &e)
                      QStringLiteral("frmMain"));
 }
 
-void reportActionError(const platform::DbError &e) { platform::msgBox(actionErrorText(e)); }
+void reportActionError(AppContext &ctx, const platform::DbError &e)
+{
+    const QString text = actionErrorText(e);
+    if (tellsFailure(ctx, e, text))
+        platform::msgBox(text);
+}
 
 } // namespace
 
@@ -356,7 +361,7 @@ QString strConstructActionString(AppContext &ctx, const QString &ConversationNam
             ctx.log().logMessage(actionErrorText(error));
             return prefix + DestinationObjectID;
         }
-        reportActionError(error);
+        reportActionError(ctx, error);
         return invalid;
     };
 

@@ -321,7 +321,7 @@ bool CallHandlerPage::load(AppContext &ctx, const QString &strObjectID, Selected
     const PageLoad::Owner owner = run.findOwner(handler, QStringLiteral("AdministratorObjectID"), -1);
     txtHandlerProfileOwner->setText(owner.name);
     setTag(txtHandlerProfileOwner, QString::number(owner.kind));
-    if (owner.kind == -1)
+    if (owner.kind == -1 && !run.stopped())
         msgBox(QStringLiteral("Error, no valid owner found for this call handler."));
     txtHandlerProfileAlias->setText(handler.text(QStringLiteral("Alias")));
     txtHandlerProfileDisplayName->setText(handler.text(QStringLiteral("TextName")));
@@ -337,6 +337,8 @@ bool CallHandlerPage::load(AppContext &ctx, const QString &strObjectID, Selected
     setTag(cmbHandlerProfileSchedule, cmbHandlerProfileSchedule->currentText());
 
     const QVariantList parent{normalizedObjectId(handler.text(QStringLiteral("CallHandlerObjectID")))};
+    if (run.stopped())
+        return true;
 
     // Transfer rules
     Recordset rules = run.open(QStringLiteral("SELECT * FROM vw_ContactRule WHERE ParentObjectID=?"), parent);
@@ -394,6 +396,9 @@ bool CallHandlerPage::load(AppContext &ctx, const QString &strObjectID, Selected
          {handler, QStringLiteral("AfterMessageConversation"), QStringLiteral("AfterMessageAction"),
           QStringLiteral("AfterMessageObjectID")},
          {keys, QStringLiteral("ConversationName"), QStringLiteral("Action"), QStringLiteral("DestinationObjectID")}});
+    // Without the names its actions lead to, nothing more of the page is shown.
+    if (run.stopped())
+        return true;
     for (int i = 0; i < kGreetingCount; ++i) {
         rules.MoveFirst();
         if (!rules.Find(QStringLiteral("Alias"), greetingRuleAlias(i))) {
@@ -416,8 +421,10 @@ bool CallHandlerPage::load(AppContext &ctx, const QString &strObjectID, Selected
     }
 
     // Message settings
-    pageMessages->setEnabled(true);
     const PageLoad::Owner recipient = run.findOwner(handler, QStringLiteral("RecipientObjectID"), -1);
+    if (run.stopped())
+        return true;
+    pageMessages->setEnabled(true);
     txtHandlerMessagesRecipient->setText(recipient.name);
     setTag(txtHandlerMessagesRecipient, QString::number(recipient.kind));
     if (recipient.kind == -1)
@@ -427,7 +434,7 @@ bool CallHandlerPage::load(AppContext &ctx, const QString &strObjectID, Selected
 
     // One-key menu
     if (!keys.isOpen()) {
-        run.report(keysError.number, keysError.description);
+        run.report(keysError);
         return true;
     }
     pageUserInput->setEnabled(true);

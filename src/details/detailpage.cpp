@@ -71,24 +71,36 @@ bool showStoredTransfer(const Recordset &rule, QComboBox *transferType, QRadioBu
 }
 
 PageLoad::PageLoad(AppContext &ctx, const QString &procedure)
-    : m_ctx(ctx), m_procedure(procedure), m_now(platform::Seams::clock().now()),
-      m_destinations(std::make_unique<DestinationLookup>(ctx))
+    : m_action(ctx.db()), m_ctx(ctx), m_lossesAtStart(ctx.db().lossesInAction()), m_procedure(procedure),
+      m_now(platform::Seams::clock().now()), m_destinations(std::make_unique<DestinationLookup>(ctx))
 {
 }
 
-PageLoad::~PageLoad() = default;
+PageLoad::~PageLoad()
+{
+    // A loss met where nothing told of it (a look-up read ahead fails quietly).
+    if (stopped() && !m_ctx.db().lossTold())
+        report(m_ctx.db().actionLoss());
+}
+
+bool PageLoad::stopped() const { return m_ctx.db().lossesInAction() > m_lossesAtStart; }
 
 Recordset PageLoad::open(const QString &sql, const QVariantList &params) const
 {
     platform::DbError error;
+    const bool already = stopped();
     Recordset rs = openAhead(sql, params, error);
-    if (!rs.isOpen())
-        report(error.number, error.description);
+    if (!rs.isOpen() && !already)
+        report(error);
     return rs;
 }
 
 Recordset PageLoad::openAhead(const QString &sql, const QVariantList &params, platform::DbError &error) const
 {
+    if (stopped()) {
+        error = m_ctx.db().actionLoss();
+        return {};
+    }
     return m_ctx.db().open(m_ctx.state().gConnectionString, sql, params, &error);
 }
 
@@ -114,12 +126,18 @@ void PageLoad::lookUpDestinations(std::initializer_list<ActionColumns> actions) 
                 all.push_back({rs.value(r, conversation).toString(), qint16(code.toInt()), rs.value(r, destination).toString()});
         }
     }
-    m_destinations->prefetchFor(all);
+    if (!stopped())
+        m_destinations->prefetchFor(all);
 }
 
 void PageLoad::report(int number, const QString &description) const
 {
     reportError(number, description, m_procedure, QStringLiteral("Form"), QStringLiteral("frmMain"));
+}
+
+void PageLoad::report(const platform::DbError &error) const
+{
+    reportDbError(m_ctx, error, m_procedure, QStringLiteral("Form"), QStringLiteral("frmMain"));
 }
 
 void PageLoad::log(const QString &text) const { m_ctx.log().logMessage(m_procedure + QStringLiteral(": ") + text); }
@@ -132,7 +150,7 @@ bool PageLoad::isTrue(const Recordset &rs, const QString &column)
 QString PageLoad::actionText(const Recordset &rs, const QString &conversation, const QString &action,
                              const QString &destination) const
 {
-    if (rs.isNull(action))
+    if (rs.isNull(action) || stopped())
         return {};
     return strConstructActionString(m_ctx, rs.text(conversation), qint16(rs.field(action).toInt()), rs.text(destination),
                                     m_destinations.get());
@@ -202,7 +220,7 @@ StoredExpiry PageLoad::expiry(const Recordset &rs, const QString &column) const
 PageLoad::Owner PageLoad::findOwner(const Recordset &rs, const QString &column, qint16 kindWhenNull) const
 {
     Owner owner{kindWhenNull, {}};
-    if (!rs.isNull(column))
+    if (!rs.isNull(column) && !stopped())
         owner.kind = TolvaDBFindSubscriberOrDLbyObjectID(m_ctx, rs.text(column), owner.name);
     return owner;
 }

@@ -77,10 +77,21 @@ bool showStoredTransfer(const platform::Recordset &rule, QComboBox *transferType
 
 // One load of a page: its context, the present moment, and its failures
 // reported as the loader's own "(error):" messages.
+//
+// A load is one user action (platform::Database::Action). Once one of its
+// reads finds the connection lost (or cannot connect), it has stopped: it
+// reads nothing more, the loss is told once, and the loader leaves the rest
+// of the page empty and disabled, as after a failed first read; every read
+// after it would wait for the server as long again. A fault of the data (a
+// missing row, a broken link) is no loss: it is reported and the load goes on.
 class PageLoad {
 public:
     PageLoad(AppContext &ctx, const QString &procedure);
+    // Tells of a loss the load met, unless the action told of one already.
     ~PageLoad();
+
+    // A read of this load found the connection lost.
+    bool stopped() const;
 
     AppContext &ctx() const { return m_ctx; }
     const QDateTime &now() const { return m_now; }
@@ -96,6 +107,8 @@ public:
     // shows are looked up at once; a failure shows where the menu does.
     platform::Recordset menuAhead(const QString &handlerObjectId, platform::DbError &error) const;
     void report(int number, const QString &description) const;
+    // A failed read, told unless it is a loss the action already told of.
+    void report(const platform::DbError &error) const;
     // A line in the run's log, for what is odd but no failure.
     void log(const QString &text) const;
 
@@ -126,7 +139,8 @@ public:
     StoredExpiry expiry(const platform::Recordset &rs, const QString &column) const;
 
     // Owner, recipient or search list named by an ObjectID column: its kind
-    // (1, 2 or 97) and name; `kindWhenNull` and "" when the column is Null.
+    // (1, 2 or 97) and name; `kindWhenNull` and "" when the column is Null,
+    // and when the load has stopped (nothing is read).
     struct Owner {
         qint16 kind = 0;
         QString name;
@@ -141,7 +155,9 @@ public:
     void fillKeyGrid(platform::Recordset &entries, KeyGridWidget *grid, const QString &missingMessage) const;
 
 private:
+    platform::Database::Action m_action;
     AppContext &m_ctx;
+    int m_lossesAtStart = 0;
     QString m_procedure;
     QDateTime m_now;
     // What the page's action texts name, looked up for all of them at once.

@@ -198,6 +198,8 @@ bool InterviewerPage::load(AppContext &ctx, const QString &strObjectID, Selected
     setTag(cmbInterviewerLanguage, cmbInterviewerLanguage->currentText());
     run.lookUpDestinations({{handler, QStringLiteral("AfterMessageConversation"), QStringLiteral("AfterMessageAction"),
                              QStringLiteral("AfterMessageObjectID")}});
+    if (run.stopped())
+        return true;
     txtInterviewerAfterMessageAction->setText(run.actionText(handler, QStringLiteral("AfterMessageConversation"),
                                                              QStringLiteral("AfterMessageAction"),
                                                              QStringLiteral("AfterMessageObjectID")));

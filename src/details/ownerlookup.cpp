@@ -22,10 +22,11 @@ constexpr Step kSteps[] = {
     {"vw_ScopeDList", "ScopeDListObjectID", OwnerDistributionList},
 };
 
+const QString kProcedure = QStringLiteral("TolvaDBFindSubscriberOrDLbyObjectID");
+
 void report(int number, const QString &description)
 {
-    reportError(number, description, QStringLiteral("TolvaDBFindSubscriberOrDLbyObjectID"), QStringLiteral("Form"),
-                QStringLiteral("frmMain"));
+    reportError(number, description, kProcedure, QStringLiteral("Form"), QStringLiteral("frmMain"));
 }
 
 // The kind of the step that found the ObjectID, with its name; nullopt when
@@ -61,12 +62,14 @@ qint16 TolvaDBFindSubscriberOrDLbyObjectID(AppContext &ctx, const QString &strOb
                      .arg(QLatin1String(kSteps[i].view), QLatin1String(kSteps[i].key));
     int rows[std::size(kSteps)] = {};
     QVariant names[std::size(kSteps)];
+    platform::DbError together;
     if (ctx.db().forEachRow(connection, parts.join(QStringLiteral(" UNION ALL ")), {id, id, id},
                             [&](const QVariantList &row) {
                                 const int step = row[0].toInt();
                                 if (step >= 0 && step < int(std::size(kSteps)) && ++rows[step] == 1)
                                     names[step] = row[1];
-                            })) {
+                            },
+                            &together)) {
         for (int i = 0; i < int(std::size(kSteps)); ++i)
             if (const auto kind = found(kSteps[i], rows[i], names[i], strDisplayName))
                 return *kind;
@@ -74,14 +77,22 @@ qint16 TolvaDBFindSubscriberOrDLbyObjectID(AppContext &ctx, const QString &strOb
         return OwnerInvalidLink;
     }
     // One of the views could not be read: each is asked on its own, and a
-    // failed one is reported and passed over.
+    // failed one is reported and passed over. Not after a lost connection:
+    // each would wait for the server as long again.
+    if (together.lost) {
+        reportDbError(ctx, together, kProcedure, QStringLiteral("Form"), QStringLiteral("frmMain"));
+        strDisplayName = QStringLiteral("Invalid Link");
+        return OwnerInvalidLink;
+    }
     for (const Step &step : kSteps) {
         platform::DbError err;
         platform::Recordset rs = ctx.db().open(
             connection, QStringLiteral("SELECT DisplayName FROM %1 WHERE %2 = ?").arg(QLatin1String(step.view), QLatin1String(step.key)),
             {id}, &err);
         if (!rs.isOpen()) {
-            report(err.number, err.description);
+            reportDbError(ctx, err, kProcedure, QStringLiteral("Form"), QStringLiteral("frmMain"));
+            if (err.lost)
+                break;
             continue;
         }
         QVariant name;

@@ -337,6 +337,9 @@ bool SubscriberPage::load(AppContext &ctx, const QString &strPrimaryCallHandlerO
           QStringLiteral("AfterMessageObjectID")},
          {subscriber, QStringLiteral("ExitConversation"), QStringLiteral("ExitAction"), QStringLiteral("ExitObjectID")},
          {keys, QStringLiteral("ConversationName"), QStringLiteral("Action"), QStringLiteral("DestinationObjectID")}});
+    // Without the names its actions lead to, nothing more of the page is shown.
+    if (run.stopped())
+        return true;
     for (int i = 0; i < kGreetingCount; ++i) {
         rules.MoveFirst();
         if (!rules.Find(QStringLiteral("Alias"), greetingRuleAlias(i))) {
@@ -361,7 +364,7 @@ bool SubscriberPage::load(AppContext &ctx, const QString &strPrimaryCallHandlerO
 
     // One-key menu
     if (!keys.isOpen()) {
-        run.report(keysError.number, keysError.description);
+        run.report(keysError);
         return true;
     }
     pageUserInput->setEnabled(true);

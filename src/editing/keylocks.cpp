@@ -1,31 +1,69 @@
 #include "editing/keylocks.h"
 
+#include "common/appcontext.h"
 #include "common/formatting.h"
 #include "common/objectid.h"
 #include "editing/editinghost.h"
+#include "platform/seams.h"
+
+#include <optional>
 
 namespace quillor {
+
+QString keysLostMessage(const QString &key, const WriteOutcome &lost, const QStringList &notSent, bool bLocked)
+{
+    QString told = lost.inDoubt()
+                       ? QStringLiteral("Key %1: %2").arg(key, writeInDoubtMessage(lost.reason(), lost.timedOutAfter()))
+                       : QStringLiteral("The connection to the database was lost (%1).").arg(lost.reason());
+    if (!notSent.isEmpty())
+        told += QStringLiteral("\nNot sent, so not %1: keys %2.")
+                    .arg(bLocked ? QStringLiteral("locked") : QStringLiteral("unlocked"),
+                         notSent.join(QStringLiteral(", ")));
+    return told;
+}
 
 void SetOneKeyRuleLocks(EditingHost &host, qint16 objectType, const QList<KeyGridRow> &rows, bool bLocked)
 {
     if (!host.isShown(objectType))
         return;
+    AppContext &ctx = host.ctx();
+    // The keys and the page's reload are one action: a server lost on the
+    // way is met once, and the page then shows what the server holds.
+    const platform::Database::Action action(ctx.db());
     const QString value = booleanText(bLocked);
     const QString parentAlias = host.CurrentlySelectedObject().Alias;
+    const QString notSentWhy = QStringLiteral("not sent: the connection to the database was lost");
+    // The key whose write met the lost connection; each key after it is not sent.
+    std::optional<std::pair<QString, WriteOutcome>> lostAt;
+    QStringList notSent;
     for (const KeyGridRow &row : rows) {
         const AuditEntry audit{QStringLiteral("MenuEntry"), row.key, QStringLiteral("CallHandler"), parentAlias,
                                QStringLiteral("Locked")};
+        if (lostAt) {
+            notSent << row.key;
+            auditLine(ctx, false, audit, value, notSentWhy);
+            continue;
+        }
         // A key whose entry was not found has nothing to write to: it fails as
         // a refused write does, so every key has its line.
         if (!isGuidText(row.menuEntryObjectId)) {
-            auditWrite(host.ctx(), false, audit, value);
+            auditWrite(ctx, false, audit, value);
             continue;
         }
-        writeAndAudit(host.ctx(), QStringLiteral("sp_ModifyMenuEntry"),
-                      {{QStringLiteral("MenuEntryObjectID"), row.menuEntryObjectId, 72},
-                       {QStringLiteral("Locked"), bLocked, 200}},
-                      audit, value);
+        const WriteOutcome outcome = UpdateValueTellingNoLoss(ctx, QStringLiteral("sp_ModifyMenuEntry"),
+                                                              {{QStringLiteral("MenuEntryObjectID"), row.menuEntryObjectId, 72},
+                                                               {QStringLiteral("Locked"), bLocked, 200}});
+        if (!outcome && outcome.lost()) {
+            lostAt.emplace(row.key, outcome);
+            if (!outcome.inDoubt())
+                notSent << row.key;
+            auditLine(ctx, outcome, audit, value, notSentWhy);
+            continue;
+        }
+        auditWrite(ctx, outcome, audit, value);
     }
+    if (lostAt && ctx.db().tellsLoss())
+        platform::msgBox(keysLostMessage(lostAt->first, lostAt->second, notSent, bLocked));
     host.reloadTab();
 }
 

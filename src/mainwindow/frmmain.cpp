@@ -652,6 +652,8 @@ void frmMain::rebuildTree(const QString &root)
 {
     // A name still in its box is written first, so the new tree shows it.
     commitPendingEdit();
+    // The tree and the page of its root meet a lost server once.
+    const platform::Database::Action action(m_ctx.db());
     platform::BusyCursor busy;
     readTreeViewOptions();
     QString id = root;
@@ -748,6 +750,7 @@ void frmMain::mnuSetRoot_Click()
 
 bool frmMain::reRootTree(const QString &root)
 {
+    const platform::Database::Action action(m_ctx.db());
     platform::BusyCursor busy;
     readTreeViewOptions();
     QString id = root;
@@ -761,6 +764,8 @@ void frmMain::ExpandAllNodes_Click()
         return;
     const QStringList selected = m_tree->pathOf(ATTree->selectedNode());
     const bool treeRowShown = ATTree->selectedNode() && !m_paneShowsGridRow;
+    // The walk and the page of the root it selects meet a lost server once.
+    const platform::Database::Action action(m_ctx.db());
     RoutingTree::ExpandAllResult result;
     {
         platform::BusyCursor busy;
@@ -868,12 +873,15 @@ void frmMain::LoadGridView()
             setGridCurrentRow(kept < 0 ? 0 : kept);
     }
     gridObjects->resizeColumnsToContents();
-    if (!listed && kind >= 0)
-        msgBox(QStringLiteral("Error in LoadGridView:") + error.description);
+    const QString failure = QStringLiteral("Error in LoadGridView:") + error.description;
+    if (!listed && kind >= 0 && tellsFailure(m_ctx, error, failure))
+        msgBox(failure);
 }
 
 void frmMain::cmbShowObjectType_Click()
 {
+    // The list and the page of its first row meet a lost server once.
+    const platform::Database::Action action(m_ctx.db());
     LoadGridView();
     gridObjects_RowColChange();
 }
@@ -911,6 +919,7 @@ void frmMain::gridObjects_DblClick(const QModelIndex &index)
     const int kind = cmbShowObjectType->currentIndex();
     if (kind != GridCallHandlers && kind != GridSubscribers)
         return;
+    const platform::Database::Action action(m_ctx.db());
     // A row listed before its object was deleted is reported and the tree stays as it was.
     if (!reRootTree(m_gridModel->objectId(index.row())))
         return;

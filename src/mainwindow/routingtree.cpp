@@ -255,9 +255,9 @@ bool RoutingTree::isPlaceholder(const Node *row) const { return row && m_model.m
 
 bool RoutingTree::openRow(Node *row) { return m_model.setExpanded(row, true); }
 
-void RoutingTree::reportError(int number, const QString &description, const QString &procedure)
+void RoutingTree::reportError(const platform::DbError &error, const QString &procedure)
 {
-    quillor::reportError(number, description, procedure, QStringLiteral("Form"), QStringLiteral("frmMain"));
+    reportDbError(m_ctx, error, procedure, QStringLiteral("Form"), QStringLiteral("frmMain"));
 }
 
 bool RoutingTree::StartNewTree(QString &strHandlerObjectID, qint16)
@@ -286,7 +286,7 @@ RoutingTree::BuildResult RoutingTree::buildTree(QString &strHandlerObjectID, Bui
                                                    QStringLiteral("SELECT * FROM vw_CallHandler WHERE CallHandlerObjectID = ?"),
                                                    {normalizedObjectId(strHandlerObjectID)}, &err);
     if (!rs.isOpen()) {
-        reportError(err.number, err.description, QStringLiteral("StartNewTree"));
+        reportError(err, QStringLiteral("StartNewTree"));
         return stop(BuildResult::Stopped);
     }
     if (rs.RecordCount() != 1) {
@@ -310,9 +310,11 @@ RoutingTree::BuildResult RoutingTree::buildTree(QString &strHandlerObjectID, Bui
                                                   QStringLiteral("SELECT * FROM vw_Subscriber WHERE SubscriberObjectID = ?"),
                                                   {normalizedObjectId(rs.text(QStringLiteral("RecipientObjectID")))}, &err);
         if (!sub.isOpen())
-            reportError(err.number, err.description, QStringLiteral("StartNewTree"));
+            reportError(err, QStringLiteral("StartNewTree"));
         if (sub.RecordCount() != 1) {
-            msgBox(QStringLiteral("Could not find subsriber in database!"));
+            // Not read is not missing.
+            if (!err.lost)
+                msgBox(QStringLiteral("Could not find subsriber in database!"));
             return stop(BuildResult::Stopped);
         }
         sub.MoveFirst();
@@ -452,9 +454,14 @@ RoutingTree::ExpandAllResult RoutingTree::ExpandAllNodes(int rowLimit)
     result.everyLinkRead = m_cache->table != nullptr;
     // What the walk did not open is read one by one when opened.
     m_cache->table.reset();
-    if (result.connectionLost)
-        m_ctx.log().logMessage(QStringLiteral("(error) Expand all nodes stopped: the connection to the server was lost (")
-                               + m_lost->description + u')');
+    if (result.connectionLost) {
+        result.error = m_lost.value_or(platform::DbError{});
+        m_ctx.log().logMessage(
+            QStringLiteral("(error) Expand all nodes stopped: %1 (%2)")
+                .arg(result.error.timedOutAfter > 0 ? noAnswerWithin(result.error.timedOutAfter)
+                                                    : QStringLiteral("the connection to the server was lost"),
+                     result.error.description));
+    }
     m_model.endBulkChange();
     m_model.setRedraw(true);
     return result;
@@ -807,9 +814,10 @@ RoutingTree::LinkRead RoutingTree::readLinkRows(const QString &objectId, std::ve
         // A look-up that failed for it would stay failed in what was read:
         // everything is read anew once the server answers again.
         clearCache();
-        // Expand all says it once for the whole walk.
-        if (!m_walk)
-            msgBox(QStringLiteral("Error in ExpandRow: ") + m_lost->description);
+        // Expand all says it once for the whole walk; the action, once for the action.
+        const QString text = QStringLiteral("Error in ExpandRow: ") + m_lost->description;
+        if (!m_walk && tellsFailure(m_ctx, *m_lost, text))
+            msgBox(text);
         return LinkRead::Lost;
     };
     platform::DbError err;
@@ -1054,7 +1062,7 @@ std::shared_ptr<const RoutingTree::LinkRow> RoutingTree::makeLinkRow(const Link 
         if (f.failed) {
             // A lost connection ends the opening (m_lost), which says so once.
             if (!lostConnection(f.error))
-                reportError(f.error.number, f.error.description, QStringLiteral("AddNewRow"));
+                reportError(f.error, QStringLiteral("AddNewRow"));
             shownMessage = true;
         }
         return f.found();
@@ -1216,6 +1224,7 @@ void RoutingTree::ATTree_BeforeCollapse(Node *node, bool &cancel)
     // While the tree is being built, opening and closing rows is only layout.
     if (!m_model.redraw())
         return;
+    const platform::Database::Action action(m_ctx.db());
     Node *first = node ? node->firstChild() : nullptr;
     if (first && isPlaceholder(first) && !expandRow(node, nullptr))
         cancel = true;

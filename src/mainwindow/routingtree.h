@@ -97,6 +97,7 @@ public:
         // Stopped because a read met a lost connection or a time-out: the
         // node being read keeps its placeholder, like every node not reached.
         bool connectionLost = false;
+        platform::DbError error; // what it met then
     };
     // Opens every call handler and subscriber of the tree, depth first,
     // unopened ones by building their links, already built ones by showing
@@ -223,7 +224,8 @@ private:
     void PopulateRowInfo(Filling &fill, Node *row, const LinkRow &link);
     bool onPath(Filling &fill, const QString &objectId) const;
     void addPlaceholder(Node *row);
-    void reportError(int number, const QString &description, const QString &procedure);
+    // A failed read, told unless it is a loss the action already told of.
+    void reportError(const platform::DbError &error, const QString &procedure);
 
     AppContext &m_ctx;
     platform::OutlineModel m_model;

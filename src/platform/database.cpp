@@ -53,23 +53,8 @@ Database::StatementObserver &statementObserver()
     return observer;
 }
 
-// A login that finds no server gives up after this many seconds (the
-// driver's own default waits far longer); the profile's connection text
-// cannot set it, as FreeTDS takes no such key.
-constexpr int kLoginTimeout = 15;
-// A statement that gets no answer gives up after this many seconds, unless
-// the connection text sets FreeTDS's own "Timeout".
-constexpr int kStatementTimeout = 30;
-
 const QString kLostInTransaction =
     QStringLiteral("The connection to the database was lost during the transaction; nothing of it was kept.");
-
-// What a caller must know of a failure that took the connection with it.
-void markLost(DbError *error)
-{
-    if (error)
-        error->lost = true;
-}
 
 } // namespace
 
@@ -234,6 +219,22 @@ bool odbcTextSets(const QString &text, const QString &key)
                        [&](const auto &pair) { return pair.first.compare(key, Qt::CaseInsensitive) == 0; });
 }
 
+namespace {
+
+// The seconds a connection text's own "Timeout" sets, when it sets one.
+std::optional<int> odbcTimeout(const QString &text)
+{
+    for (const auto &[key, value] : odbcPairs(text)) {
+        bool ok = false;
+        const int seconds = value.toInt(&ok);
+        if (key.compare(QLatin1String("Timeout"), Qt::CaseInsensitive) == 0 && ok)
+            return std::max(seconds, 0);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QString odbcConnectionText(const QString &text)
 {
     QString out = text.trimmed();
@@ -288,6 +289,30 @@ Database::~Database()
         dropConnection(location);
 }
 
+Database::Action::Action(Database &db) : m_db(db) { ++m_db.m_action.depth; }
+
+Database::Action::~Action()
+{
+    if (--m_db.m_action.depth == 0)
+        m_db.m_action = {};
+}
+
+bool Database::tellsLoss()
+{
+    return m_action.depth == 0 || !std::exchange(m_action.lossTold, true);
+}
+
+void Database::lose(DbError *error)
+{
+    if (error)
+        error->lost = true;
+    if (m_action.depth == 0)
+        return;
+    ++m_action.losses;
+    if (error && !m_action.loss.isSet())
+        m_action.loss = *error;
+}
+
 DbConnection *Database::connect(const QString &location, DbError *error)
 {
     if (location.isEmpty()) {
@@ -295,6 +320,23 @@ DbConnection *Database::connect(const QString &location, DbError *error)
                  QStringLiteral("No database is configured for this connection in the server profile."));
         return nullptr;
     }
+    // Within one action a connect that failed is not waited for again.
+    if (const auto failed = m_action.failedConnects.constFind(location); failed != m_action.failedConnects.cend()) {
+        if (error)
+            *error = *failed;
+        lose(error);
+        return nullptr;
+    }
+    const auto cannotConnect = [&]() -> DbConnection * {
+        lose(error);
+        if (m_action.depth > 0) {
+            DbError why = error ? *error : DbError{dberr::ConnectionFailed, QStringLiteral("Could not connect.")};
+            why.lost = true;
+            why.mayHaveRun = false;
+            m_action.failedConnects.insert(location, why);
+        }
+        return nullptr;
+    };
     // A transaction whose connection went is over: nothing more of its work
     // may run, least of all on a new connection outside it. (Its connection
     // was dropped when it went, so only the work's own connection is found.)
@@ -310,25 +352,22 @@ DbConnection *Database::connect(const QString &location, DbError *error)
             *transaction = true;
             dropConnection(location);
             setError(error, dberr::ConnectionFailed, kLostInTransaction);
-            markLost(error);
+            lose(error);
             return nullptr;
         }
-        if (!usable) {
-            markLost(error);
-            return nullptr;
-        }
+        if (!usable)
+            return cannotConnect();
         if (db.open() && conn.way->opened(conn, error) == Outcome::Done)
             return &conn;
         if (!db.isOpen() && error)
             *error = fromSqlError(db.lastError(), dberr::ConnectionFailed);
         dropConnection(location);
-        markLost(error);
-        return nullptr;
+        return cannotConnect();
     }
     if (transaction != m_transactionLost.end()) {
         *transaction = true;
         setError(error, dberr::ConnectionFailed, kLostInTransaction);
-        markLost(error);
+        lose(error);
         return nullptr;
     }
 
@@ -344,8 +383,7 @@ DbConnection *Database::connect(const QString &location, DbError *error)
         // Opening a missing file would silently create an empty database.
         if (!QFileInfo::exists(path)) {
             setError(error, dberr::ConnectionFailed, QStringLiteral("The database file %1 does not exist.").arg(path));
-            markLost(error);
-            return nullptr;
+            return cannotConnect();
         }
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn->name);
         db.setDatabaseName(path);
@@ -355,14 +393,18 @@ DbConnection *Database::connect(const QString &location, DbError *error)
         const QString text = odbcConnectionText(location.mid(5));
         db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), conn->name);
         db.setDatabaseName(text);
-        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(kLoginTimeout));
-        settings.statementTimeout = odbcTextSets(text, QStringLiteral("Timeout")) ? 0 : kStatementTimeout;
+        // The connection text cannot set the login's time-out: FreeTDS takes no such key.
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(m_timing.loginTimeout));
+        const std::optional<int> own = odbcTimeout(text);
+        settings.statementTimeout = own ? 0 : m_timing.statementTimeout;
+        settings.answerWithin = own.value_or(m_timing.statementTimeout);
+        settings.checkTimeout =
+            settings.answerWithin > 0 ? std::min(settings.answerWithin, m_timing.checkTimeout) : m_timing.checkTimeout;
         isOdbc = true;
     } else {
         setError(error, dberr::ConnectionFailed,
                  QStringLiteral("The database location \"%1\" is neither sqlite: nor odbc:.").arg(location));
-        markLost(error);
-        return nullptr;
+        return cannotConnect();
     }
     if (!db.open()) {
         const DbError e = fromSqlError(db.lastError(), dberr::ConnectionFailed);
@@ -370,8 +412,7 @@ DbConnection *Database::connect(const QString &location, DbError *error)
         QSqlDatabase::removeDatabase(conn->name);
         if (error)
             *error = e;
-        markLost(error);
-        return nullptr;
+        return cannotConnect();
     }
     // The connection's way, chosen here once. A stand-in database reached
     // through ODBC is the stand-in all the same: its procedures run from the
@@ -388,18 +429,18 @@ DbConnection *Database::connect(const QString &location, DbError *error)
     // next statement would only wait for the same silence.
     if (conn->way->opened(*conn, error) != Outcome::Done) {
         dropConnection(location);
-        markLost(error);
-        return nullptr;
+        return cannotConnect();
     }
     return conn.get();
 }
 
-DbConnection *Database::connectToWrite(const QString &location, DbError *error)
+DbConnection *Database::connectChecked(const QString &location, qint64 idleMs, DbError *error)
 {
     DbConnection *conn = connect(location, error);
     // Inside a transaction the connection is the transaction's, whatever it left.
-    if (!conn || m_transactionLost.contains(location) || conn->way->stillThere(*conn))
+    if (!conn || m_transactionLost.contains(location) || conn->way->stillThere(*conn, idleMs))
         return conn;
+    // The check changed nothing: the request goes, once, on a new connection.
     dropConnection(location);
     return connect(location, error);
 }
@@ -451,9 +492,12 @@ Outcome Database::onceMoreIfGone(const QString &location, DbError *error,
     // handed on nothing: it runs once more, on a new connection (a server
     // restarted or a connection cut while idle costs the user nothing). Not
     // after a time-out (the server is there but slow), and not inside a
-    // transaction, which went with its connection.
+    // transaction, which went with its connection. One that stood idle for
+    // long is checked first: a connection that stopped answering would cost
+    // the read its whole time-out, after which it is never run again.
     for (bool again = true;; again = false) {
-        DbConnection *conn = connect(location, error);
+        DbConnection *conn =
+            again ? connectChecked(location, m_timing.idleBeforeReadCheckMs, error) : connect(location, error);
         if (!conn)
             return Outcome::Lost;
         bool repeatable = true;
@@ -462,9 +506,10 @@ Outcome Database::onceMoreIfGone(const QString &location, DbError *error,
         if (!isLost(outcome))
             return outcome;
         dropConnection(location);
-        markLost(error);
-        if (!again || outcome != Outcome::Gone || !repeatable || m_transactionLost.contains(location))
+        if (!again || outcome != Outcome::Gone || !repeatable || m_transactionLost.contains(location)) {
+            lose(error);
             return outcome;
+        }
         if (error)
             *error = {};
     }
@@ -656,7 +701,7 @@ bool Database::wrote(const QString &location, Outcome outcome, DbError *error)
     if (!isLost(outcome))
         return outcome == Outcome::Done;
     dropConnection(location);
-    markLost(error);
+    lose(error);
     // The server rolls back a transaction whose connection went: nothing of it can have been kept.
     if (error && m_transactionLost.contains(location))
         error->mayHaveRun = false;
@@ -802,7 +847,7 @@ bool Database::inTransaction(const QString &connectionString, const std::functio
     if (lost || !still || m_connections.value(location) != still) {
         if (done) {
             setError(error, dberr::ConnectionFailed, kLostInTransaction);
-            markLost(error);
+            lose(error);
         }
         return false;
     }
@@ -821,7 +866,7 @@ bool Database::inTransaction(const QString &connectionString, const std::functio
         // (error->mayHaveRun): the caller looks before it calls it failed.
         dropConnection(location);
         if (isLost(committed))
-            markLost(error);
+            lose(error);
         return false;
     }
     return true;

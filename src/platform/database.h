@@ -81,6 +81,29 @@ QString odbcConnectionText(const QString &text);
 std::optional<QList<ProcArg>> resolveArguments(const QString &procedure, const QStringList &declared,
                                                const QList<ProcArg> &args, DbError *error);
 
+// How long a connection to SQL Server waits, and when one that stood idle is
+// checked before it is used. The tests shorten them, so that their rows count
+// waits rather than seconds.
+struct ConnectionTiming {
+    // A login that finds no server gives up after this many seconds (the
+    // driver's own default waits far longer).
+    int loginTimeout = 15;
+    // A statement that gets no answer gives up after this many seconds,
+    // unless the connection text sets the driver's own "Timeout".
+    int statementTimeout = 30;
+    // A connection idle for longer is asked "SELECT 1" before a write goes
+    // on it (a server restarted or a connection cut meanwhile is found by a
+    // statement that changes nothing), and before a read after the longer
+    // pause: a read that meets a dead connection is run once more anyway,
+    // but one that meets a silent one waits its whole time-out first.
+    qint64 idleBeforeWriteCheckMs = 1000;
+    qint64 idleBeforeReadCheckMs = 60000;
+    // The check's own limit (what connection pools give a validation): a
+    // connection that does not answer it is dropped, and the request goes
+    // on a new one. Less when the connection text's "Timeout" is less.
+    int checkTimeout = 5;
+};
+
 class Database {
 public:
     explicit Database(ServerProfile profile, std::shared_ptr<ProcedureCatalogue> standIn = {});
@@ -89,6 +112,41 @@ public:
     Database &operator=(const Database &) = delete;
 
     const ServerProfile &profile() const { return m_profile; }
+
+    // One user action (a page load, a tree built or a node opened, a grid
+    // listed, Expand all, Lock all keys), held for as long as it runs;
+    // actions inside it are part of it. Within one, a location whose connect
+    // failed is not tried again: every later request to it fails at once
+    // with the same error, so the action waits for one login at most.
+    // Scopes end with their action, never "when control returns to the
+    // event loop": every message box runs one of its own. No scope holds a
+    // dialog in which the user starts actions of their own.
+    class Action {
+    public:
+        explicit Action(Database &db);
+        ~Action();
+        Action(const Action &) = delete;
+        Action &operator=(const Action &) = delete;
+
+    private:
+        Database &m_db;
+    };
+    // Requests that failed with a lost connection (DbError::lost) since the
+    // outermost action began; 0 outside one. A part of an action that
+    // notes it when it starts knows whether a loss came since.
+    int lossesInAction() const { return m_action.losses; }
+    // The first of them, with why.
+    const DbError &actionLoss() const { return m_action.loss; }
+    // Whether a lost connection met now should be told: true the first time
+    // it is asked in an action (and always outside one), so the user hears
+    // of a loss once; a later one goes to the log alone.
+    bool tellsLoss();
+    // A loss has been told in the action under way.
+    bool lossTold() const { return m_action.lossTold; }
+
+    // For connections made from now on.
+    void setTiming(const ConnectionTiming &timing) { m_timing = timing; }
+    const ConnectionTiming &timing() const { return m_timing; }
 
     // A read-only recordset. On failure the recordset is closed and `error` set.
     Recordset open(const QString &connectionString, const QString &sql, const QVariantList &params = {},
@@ -173,9 +231,17 @@ private:
     // The connection to a location, opened on first use or after a failure;
     // it takes its way (stand-in or SQL Server) when it is made.
     DbConnection *connect(const QString &location, DbError *error);
-    // The connection a write outside a transaction goes on: one idle for a
-    // while is checked first, and opened anew when it was found gone.
-    DbConnection *connectToWrite(const QString &location, DbError *error);
+    // The connection a request outside a transaction goes on: one idle for
+    // longer than `idleMs` is checked first, and opened anew when it did
+    // not answer.
+    DbConnection *connectChecked(const QString &location, qint64 idleMs, DbError *error);
+    DbConnection *connectToWrite(const QString &location, DbError *error)
+    {
+        return connectChecked(location, m_timing.idleBeforeWriteCheckMs, error);
+    }
+    // What a failure that took the connection with it leaves: `error` marked
+    // lost, and the action under way told.
+    void lose(DbError *error);
     // After a write: a lost connection dropped; true when it was done.
     bool wrote(const QString &location, Outcome outcome, DbError *error);
     QString locationOf(const QString &connectionString);
@@ -192,6 +258,14 @@ private:
     quint64 m_queryCount = 0;
     quint64 m_writeCount = 0;
     QString m_prefix;
+    ConnectionTiming m_timing;
+    struct ActionState {
+        int depth = 0;
+        int losses = 0;
+        bool lossTold = false;
+        DbError loss;
+        QHash<QString, DbError> failedConnects; // location -> why
+    } m_action;
 };
 
 } // namespace quillor::platform

@@ -21,6 +21,9 @@ struct DbError {
     // answer came: the server may have made it. Never set for work inside a
     // transaction whose connection went, which the server rolled back.
     bool mayHaveRun = false;
+    // The statement got no answer within this many seconds (0: it did not
+    // time out): the server may be there, only slow, or gone without a word.
+    int timedOutAfter = 0;
     bool isSet() const { return number != 0 || !description.isEmpty(); }
 };
 

@@ -70,9 +70,10 @@ public:
     // Before each use of a connection made earlier: false, with the reason,
     // when it cannot be used; it may close the connection to be opened anew.
     virtual bool usable(DbConnection &, DbError *) { return true; }
-    // Before a write outside a transaction: false when the connection, idle
-    // for a while, was found gone; it is then opened anew before the write.
-    virtual bool stillThere(DbConnection &) { return true; }
+    // Before a request outside a transaction: false when the connection,
+    // idle for longer than `idleMs`, did not answer a check that changes
+    // nothing; it is then opened anew before the request.
+    virtual bool stillThere(DbConnection &, qint64 /*idleMs*/) { return true; }
     // The length of a text as the server counts it against a parameter's
     // bound (ProcParameter::bytes: bytes in the database's code page).
     virtual qsizetype lengthOf(const QString &text, const ProcParameter &) { return text.size(); }
@@ -123,10 +124,13 @@ public:
 };
 
 // How a SQL Server connection is used: the seconds a statement may take
-// (0: the connection text's own time-out applies), and the statements'
-// observer (Database::setStatementObserver).
+// (0: the connection text's own time-out applies), the seconds it then
+// waits for an answer whichever set them (0: no limit), and the limit of the
+// check of a connection that stood idle.
 struct SqlServerSettings {
     int statementTimeout = 30;
+    int answerWithin = 30;
+    int checkTimeout = 5;
 };
 
 // The two ways. The stand-in's runs the catalogue's procedures (none when it

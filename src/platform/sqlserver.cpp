@@ -374,12 +374,6 @@ private:
     std::function<Outcome(odbc::Statement &, DbError *)> m_failed;
 };
 
-// A connection idle for longer than this is checked before a write goes on
-// it: a server restarted or a connection cut by a firewall meanwhile is
-// found by a statement that changes nothing. (Connection pools check one
-// idle for half a second before they lend it.)
-constexpr qint64 kIdleBeforeCheckMs = 1000;
-
 class SqlServerWay final : public ServerWay {
 public:
     SqlServerWay(quint64 &queryCount, const SqlServerSettings &settings) : m_queries(queryCount), m_settings(settings) {}
@@ -408,9 +402,15 @@ public:
         }
         return true;
     }
-    bool stillThere(DbConnection &) override
+    // A connection idle for a while is asked a statement that changes
+    // nothing, within a limit of its own: a server restarted or a connection
+    // cut meanwhile fails it at once, and one that stopped answering (a host
+    // that froze, a network path that drops packets: no reset ever comes)
+    // within the limit, not the statement's time-out. The driver waits as
+    // long again for its cancel to be answered.
+    bool stillThere(DbConnection &, qint64 idleMs) override
     {
-        return (m_lastUse.isValid() && m_lastUse.elapsed() <= kIdleBeforeCheckMs) || answers();
+        return (m_lastUse.isValid() && m_lastUse.elapsed() <= idleMs) || answers(m_settings.checkTimeout);
     }
     void closing(DbConnection &) override { m_dbc = nullptr; }
 
@@ -583,23 +583,25 @@ private:
     }
 
     // One statement that changes nothing, read to its end: whether the
-    // connection still runs any.
-    bool answers()
+    // connection still runs any (within `seconds`, 0: the statements' own limit).
+    bool answers(int seconds = 0)
     {
         ++m_queries;
         const QString probe = QStringLiteral("SELECT 1");
         observe(probe);
-        auto check = statement();
+        auto check = statement(seconds);
         StatementResults results(*check);
         return check->execute(probe, {}) && sqlserver::readEveryResult(results, nullptr);
     }
 
-    std::unique_ptr<odbc::Statement> statement()
+    std::unique_ptr<odbc::Statement> statement(int seconds = 0)
     {
         m_lastUse.start();
         auto st = std::make_unique<odbc::Statement>(m_dbc);
-        if (m_settings.statementTimeout > 0)
-            st->setTimeout(m_settings.statementTimeout);
+        m_limit = seconds > 0 ? seconds : m_settings.statementTimeout > 0 ? m_settings.statementTimeout
+                                                                           : m_settings.answerWithin;
+        if (seconds > 0 || m_settings.statementTimeout > 0)
+            st->setTimeout(m_limit);
         return st;
     }
 
@@ -691,8 +693,11 @@ private:
             return std::any_of(failure.records.cbegin(), failure.records.cend(),
                                [test](const odbc::Diagnostic &d) { return test(d.state); });
         };
-        if (any(sqlserver::isTimeout))
+        if (any(sqlserver::isTimeout)) {
+            if (error)
+                error->timedOutAfter = m_limit;
             return Outcome::Lost;
+        }
         if (odbc::connectionDead(m_dbc) || any(sqlserver::isConnectionException))
             return Outcome::Gone;
         if (any(sqlserver::leavesConnectionUnusable))
@@ -708,6 +713,8 @@ private:
     SqlServerSettings m_settings;
     odbc::Handle m_dbc = nullptr;
     std::optional<int> m_codePage;
+    // The seconds the last statement was given to answer (0: no limit).
+    int m_limit = 0;
     // Since the last statement began on the connection.
     QElapsedTimer m_lastUse;
 };

@@ -637,6 +637,9 @@ void TestTreeCommands::expandAllWhileSilent(std::unique_ptr<test::TestServer> se
         "Expand all nodes stopped: the connection to the server was lost, or the server stopped answering. The nodes "
         "opened so far stay open; the others can be opened later, one by one or with Expand all nodes again.");
     QCOMPARE(m_seams->messages->texts(), QStringList{stopped});
+    // The log tells a time-out as one.
+    QVERIFY(test::logText(ctx()).contains(
+        QStringLiteral("(error) Expand all nodes stopped: the server did not answer within 1 second (")));
     // Nothing taken away: what was open stays open (what was read before
     // may open too), every other node waits, closed, behind its placeholder.
     QSet<OutlineNode *> now;
@@ -688,8 +691,9 @@ void TestTreeCommands::expandAllOnASilentServer()
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(largerRows >= 10 * sampleRows, qPrintable(QStringLiteral("%1 rows, %2 on the sample").arg(largerRows).arg(sampleRows)));
-    QVERIFY(sampleTimeouts > 0);
-    QCOMPARE(largerTimeouts, sampleTimeouts);
+    // One read timed out on each, and was not sent again.
+    QCOMPARE(sampleTimeouts, 1);
+    QCOMPARE(largerTimeouts, 1);
 }
 
 void TestTreeCommands::collapseAll()

@@ -70,10 +70,10 @@ struct MainWindowFixture {
 
     // False when the server or the window could not be brought up. With
     // `activate` the window also becomes the active one, as for typing.
-    bool start(bool activate = false)
+    bool start(bool activate = false, const TdsAccess &tds = {})
     {
         seams = std::make_unique<FakeSeams>();
-        server = std::make_unique<TestServer>();
+        server = std::make_unique<TestServer>(embedded::SampleOptions{}, tds);
         if (!server->ok())
             return false;
         window = std::make_unique<frmMain>(server->ctx());

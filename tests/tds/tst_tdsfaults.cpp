@@ -11,6 +11,7 @@
 #include "common/module1.h"
 #include "common/tolvaversion.h"
 #include "creation/creation.h"
+#include "details/keygrid.h"
 #include "embedded/sampleids.h"
 #include "fakes.h"
 #include "mainwindow/objectgrid.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QTableView>
 #include <QTcpServer>
 #include <QtTest>
@@ -102,9 +104,18 @@ private slots:
     void transactionEndsWithItsWork();
     void codePageNotRead();
     void loginNeverAnswered();
+    void pageLoadMeetsTheLoss_data();
+    void pageLoadMeetsTheLoss();
+    void treeActionMeetsTheLoss_data();
+    void treeActionMeetsTheLoss();
+    void lockAllKeysAfterACut();
+    void connectionThatStopsAnswering_data();
+    void connectionThatStopsAnswering();
+    void readNeverSentAgain_data();
+    void readNeverSentAgain();
 
 private:
-    bool start(const test::TdsAccess &access = {});
+    bool start(const test::TdsAccess &access = {}, const platform::ConnectionTiming &timing = {});
     AppContext &ctx() { return m_server->ctx(); }
     test::tds::TdsServer &tds() { return *m_server->tds(); }
     bool attempt(Op op, int n);
@@ -132,11 +143,12 @@ void TestTdsFaults::cleanup()
     m_seams.reset();
 }
 
-bool TestTdsFaults::start(const test::TdsAccess &access)
+bool TestTdsFaults::start(const test::TdsAccess &access, const platform::ConnectionTiming &timing)
 {
     m_server = std::make_unique<test::TestServer>(embedded::SampleOptions{}, access);
     if (!m_server->ok() || !m_server->tds())
         return false;
+    ctx().db().setTiming(timing);
     ctx().state().gVersion = getVersion(ctx());
     if (!ctx().log().WriteLogHeader(m_server->folder() + QStringLiteral("/faults.log"), {}))
         return false;
@@ -630,6 +642,245 @@ void TestTdsFaults::loginNeverAnswered()
     QVERIFY(error.lost);
     // Ended by the login's own time-out (15 s), not by the driver's far longer one.
     QVERIFY2(waited.elapsed() < 45000, qPrintable(QString::number(waited.elapsed())));
+}
+
+namespace {
+
+// Shows the object `id` of a grid kind through the window's grid, as a click on its row does.
+bool showInGrid(test::MainWindowFixture &f, int kind, const QString &id)
+{
+    f.window->findChild<QTabWidget *>(QStringLiteral("TabTreeGrid"))->setCurrentIndex(1);
+    f.window->findChild<QComboBox *>(QStringLiteral("cmbShowObjectType"))->setCurrentIndex(kind);
+    auto *grid = f.window->findChild<QTableView *>(QStringLiteral("gridObjects"));
+    const int row = f.window->gridModel().rowOfObject(id);
+    grid->setCurrentIndex(grid->model()->index(row, 0));
+    return row >= 0 && !f.window->CurrentlySelectedObject().ObjectID.isEmpty();
+}
+
+} // namespace
+
+// A page load whose connection is lost half way, the server then taking no
+// login, or whose read gets no answer: the load stops at the read that met
+// it, with one message and one login's or statement's wait, whatever else
+// the page would have read, and what it did not read stays disabled; the
+// next load, once the server answers again, reads it all. Also while the
+// box runs an event loop of its own, as a real one does.
+void TestTdsFaults::pageLoadMeetsTheLoss_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("match");
+    QTest::addColumn<Fault::Kind>("fault");
+    QTest::addColumn<bool>("modal");
+    const QString menu = QStringLiteral("FROM vw_MenuEntry WHERE ParentObjectID");
+    const QString owner = QStringLiteral("AS Step");
+    const QString destinations = QStringLiteral("AS Kind");
+    const auto cut = Fault::Kind::CutBefore;
+    QTest::newRow("call handler, cut at its one-key menu") << 0 << ids::Sales << ids::Operator << menu << cut << false;
+    QTest::newRow("call handler, a real box up") << 0 << ids::Sales << ids::Operator << menu << cut << true;
+    QTest::newRow("call handler, no answer to its one-key menu")
+        << 0 << ids::Sales << ids::Operator << menu << Fault::Kind::Stall << false;
+    QTest::newRow("call handler, cut at its destinations") << 0 << ids::Sales << ids::Operator << destinations << cut << false;
+    QTest::newRow("call handler, cut at its owner") << 0 << ids::Sales << ids::Operator << owner << cut << false;
+    QTest::newRow("subscriber, cut at its one-key menu")
+        << 1 << ids::AliceAdminHandler << ids::BobSalesHandler << menu << cut << false;
+    QTest::newRow("interview handler, cut at its owner") << 2 << ids::Survey << ids::FeedbackInterview << owner << cut << false;
+    QTest::newRow("name lookup handler, cut at its exits")
+        << 3 << ids::SalesDirectory << ids::CompanyDirectory << destinations << cut << false;
+}
+
+void TestTdsFaults::pageLoadMeetsTheLoss()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, before);
+    QFETCH(QString, shown);
+    QFETCH(QString, match);
+    QFETCH(Fault::Kind, fault);
+    QFETCH(bool, modal);
+    test::MainWindowFixture f;
+    test::TdsAccess access;
+    access.extra = QStringLiteral("Timeout=1");
+    QVERIFY(f.start(false, access));
+    platform::ConnectionTiming quickLogin;
+    quickLogin.loginTimeout = 1;
+    f.server->ctx().db().setTiming(quickLogin);
+    QVERIFY(showInGrid(f, kind, before));
+    f.seams->messages->shown.clear(); // the sample's own faults, met on the way
+    test::tds::TdsServer &tds = *f.server->tds();
+    Fault lost{fault, match};
+    lost.seconds = 60;
+    tds.addFault(lost);
+    const bool cut = fault == Fault::Kind::CutBefore;
+    tds.setLoginsAnswered(!cut);
+    f.seams->messages->modal = modal;
+
+    showInGrid(f, kind, shown);
+    QCOMPARE(tds.faultsHit(), 1);
+    QCOMPARE(tds.loginsUnanswered(), cut ? 1 : 0);
+    QCOMPARE(tds.cancels(), cut ? 0 : 1);
+    const QStringList told = f.seams->messages->texts();
+    QVERIFY2(told.size() == 1, qPrintable(told.join(u'\n')));
+    if (kind == 0)
+        QVERIFY(!f.window->findChild<QWidget *>(QStringLiteral("pageHandlerMessages"))->isEnabled());
+
+    tds.setLoginsAnswered(true);
+    QVERIFY(showInGrid(f, kind, before));
+    f.seams->messages->shown.clear();
+    QVERIFY(showInGrid(f, kind, shown));
+    QVERIFY2(f.seams->messages->texts().isEmpty(), qPrintable(f.seams->messages->texts().join(u'\n')));
+    if (kind == 0)
+        QVERIFY(f.window->findChild<QWidget *>(QStringLiteral("pageHandlerMessages"))->isEnabled());
+    f.stop();
+}
+
+// The tree's actions whose links cannot be read, the server then taking no
+// login: a tree built again and its root's page, Expand all, a node opened
+// by hand each wait for one login and say so once.
+void TestTdsFaults::treeActionMeetsTheLoss_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("match");
+    QTest::newRow("Reload") << "mnuReload" << "RuleKind";
+    QTest::newRow("Expand all nodes") << "ExpandAllNodes" << ""; // its first read, of whatever it reads ahead
+    QTest::newRow("a node opened") << "" << "RuleKind";
+}
+
+void TestTdsFaults::treeActionMeetsTheLoss()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, match);
+    test::MainWindowFixture f;
+    QVERIFY(f.start());
+    platform::ConnectionTiming quickLogin;
+    quickLogin.loginTimeout = 1;
+    f.server->ctx().db().setTiming(quickLogin);
+    test::tds::TdsServer &tds = *f.server->tds();
+    tds.addFault({Fault::Kind::CutBefore, match});
+    tds.setLoginsAnswered(false);
+    RoutingTree &tree = f.window->routingTree();
+    platform::OutlineNode *sales = test::link(tree, tree.ATTree().root(), QStringLiteral("1"));
+    if (command.isEmpty())
+        QVERIFY(!tree.openRow(sales));
+    else
+        f.window->findChild<QAction *>(command)->trigger();
+    QCOMPARE(tds.faultsHit(), 1);
+    QCOMPARE(tds.loginsUnanswered(), 1);
+    QVERIFY2(f.seams->messages->texts().size() == 1, qPrintable(f.seams->messages->texts().join(u'\n')));
+    f.stop();
+}
+
+// Lock all keys whose second key's write is cut, and every one after it:
+// one message names the key in doubt and the keys not sent, every key has
+// its line, and the page shows what the server holds.
+void TestTdsFaults::lockAllKeysAfterACut()
+{
+    test::MainWindowFixture f;
+    QVERIFY(f.start());
+    QVERIFY(showInGrid(f, 0, ids::Sales));
+    auto *keys = f.window->findChild<KeyGridWidget *>(QStringLiteral("gridHandlerKeys"));
+    for (int row = KeyGridWidget::kFirstKeyRow; row <= KeyGridWidget::kLastKeyRow; ++row)
+        QVERIFY(!keys->isLocked(row));
+    Fault cut{Fault::Kind::CutBefore, QStringLiteral("sp_ModifyMenuEntry")};
+    cut.skip = 1;
+    cut.times = 0;
+    test::tds::TdsServer &tds = *f.server->tds();
+    tds.addFault(cut);
+
+    auto *lockAll = f.window->findChild<QPushButton *>(QStringLiteral("cmdCallHandlerLockAllKeys"));
+    test::reveal(lockAll);
+    QTest::mouseClick(lockAll, Qt::LeftButton);
+    QCOMPARE(tds.faultsHit(), 1);
+    const QStringList told = f.seams->messages->texts();
+    QVERIFY2(told.size() == 1 && told[0].startsWith(QStringLiteral("Key 1: The connection to the database was lost after "
+                                                                   "the change was sent: the server may have made it"))
+                 && told[0].endsWith(QStringLiteral("Not sent, so not locked: keys 2, 3, 4, 5, 6, 7, 8, 9, *, #.")),
+             qPrintable(told.join(u'\n')));
+    AppContext &ctx = f.server->ctx();
+    QCOMPARE(logLines(ctx, QStringLiteral("UPDATE")).size(), 1);
+    const QStringList failed = logLines(ctx, QStringLiteral("FAILED_UPDATE"));
+    QCOMPARE(failed.size(), 11);
+    QVERIFY(failed[0].contains(writeInDoubtText()));
+    for (const QString &line : failed.mid(1))
+        QVERIFY2(line.contains(QStringLiteral("True (not sent: the connection to the database was lost)")), qPrintable(line));
+    // As the server holds them: the first key locked, the one in doubt not (its request was cut before it ran).
+    for (int row = KeyGridWidget::kFirstKeyRow; row <= KeyGridWidget::kLastKeyRow; ++row)
+        QCOMPARE(keys->isLocked(row), row == KeyGridWidget::kFirstKeyRow);
+    f.stop();
+}
+
+// A connection that stops answering while it stands idle (a host that
+// froze, a path that drops packets): the check before the next request
+// gives up within its own limit, and the request goes, once, on a new
+// connection at the first try.
+void TestTdsFaults::connectionThatStopsAnswering_data()
+{
+    QTest::addColumn<Op>("op");
+    QTest::newRow("an edit") << Op::DisplayName;
+    QTest::newRow("a node opened") << Op::OpenNode;
+}
+
+void TestTdsFaults::connectionThatStopsAnswering()
+{
+    QFETCH(Op, op);
+    platform::ConnectionTiming timing;
+    timing.checkTimeout = 1;
+    timing.idleBeforeWriteCheckMs = 100;
+    timing.idleBeforeReadCheckMs = 100;
+    QVERIFY(start({}, timing));
+    QVERIFY(attempt(op, 1));
+    QTest::qWait(200);
+    tds().addFault({Fault::Kind::Silence, QString()});
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY2(attempt(op, 2), qPrintable(shown().join(u'\n')));
+    // Within the check's limit (twice, with the driver's wait for its cancel), not the statements' 30 s.
+    QVERIFY2(waited.elapsed() < 20000, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(tds().faultsHit(), 1);
+    QCOMPARE(tds().cancels(), 1); // the check's, and nothing of the request
+    QCOMPARE(shown(), QStringList{});
+    if (op == Op::DisplayName) {
+        QCOMPARE(stored(op), QStringLiteral("Sales 2"));
+        QCOMPARE(logLines(ctx(), QStringLiteral("UPDATE")).size(), 2);
+    }
+}
+
+// What decides whether a read runs once more: never after a time-out (the
+// server may only be slow), never once a row of it was handed on.
+void TestTdsFaults::readNeverSentAgain_data()
+{
+    QTest::addColumn<Fault::Kind>("kind");
+    QTest::newRow("timed out") << Fault::Kind::Stall;
+    QTest::newRow("cut after some rows") << Fault::Kind::CutInRows;
+}
+
+void TestTdsFaults::readNeverSentAgain()
+{
+    QFETCH(Fault::Kind, kind);
+    platform::ConnectionTiming timing;
+    timing.statementTimeout = 1;
+    QVERIFY(start({}, timing));
+    const QString sql = QStringLiteral("SELECT * FROM vw_MenuEntry ORDER BY MenuEntryObjectID");
+    const auto read = [&](platform::DbError &error) {
+        int rows = 0;
+        const bool whole = ctx().db().forEachRow(ctx().state().gConnectionString, sql, {},
+                                                 [&rows](const QVariantList &) { ++rows; }, &error);
+        return whole ? rows : -1 - rows;
+    };
+    platform::DbError error;
+    const int all = read(error);
+    QVERIFY(all > 100);
+    Fault fault{kind, QStringLiteral("FROM vw_MenuEntry ORDER BY")};
+    fault.times = 0;
+    fault.seconds = 60;
+    tds().addFault(fault);
+    const int handed = -1 - read(error);
+    QVERIFY(handed >= 0 && handed < all);
+    QCOMPARE(tds().faultsHit(), 1);
+    QVERIFY(error.lost);
+    QCOMPARE(error.timedOutAfter, kind == Fault::Kind::Stall ? 1 : 0);
+    tds().clearFaults();
+    QCOMPARE(read(error), all);
 }
 
 QTEST_MAIN(TestTdsFaults)

@@ -57,6 +57,9 @@ struct Shared {
     QHash<QString, std::pair<QString, QString>> byKey; // lower-case name -> (name, SQLite file)
     QAtomicInt requests;
     QAtomicInt replyDelay; // ms
+    QAtomicInt cancels;
+    QAtomicInt loginsAnswered{1};
+    QAtomicInt loginsUnanswered;
 
     std::optional<std::pair<QString, QString>> find(const QString &name) const
     {
@@ -214,6 +217,7 @@ private:
     quint64 m_descriptor = 0; // the open transaction's, 0 for none
     quint64 m_descriptors = 0;
     bool m_gone = false;        // cut: nothing more is read or answered
+    bool m_silent = false;      // silenced: nothing more is run or answered, the socket stays open
     bool m_cutAtCommit = false; // a CutAtCommit fault waits for the next commit
     bool m_closeWhenSent = false;
     std::optional<Request> m_stalled;
@@ -275,8 +279,11 @@ void Connection::onReadyRead()
             // end before the next packet was read: the attention finds it
             // finished and is acknowledged alone.
             m_message.clear();
+            m_shared.cancels.fetchAndAddRelaxed(1);
             if (m_session)
                 m_shared.requests.fetchAndAddRelaxed(1);
+            if (m_silent)
+                continue;
             if (m_stalled) {
                 m_stallTimer.stop();
                 m_stalled.reset();
@@ -303,8 +310,18 @@ void Connection::handle(quint8 type, const QByteArray &message)
         m_waiting.append({type, message});
         return;
     }
+    if (m_silent) {
+        if (m_session)
+            m_shared.requests.fetchAndAddRelaxed(1);
+        return;
+    }
     try {
         if (type == PreLogin) {
+            if (!m_shared.loginsAnswered.loadRelaxed()) {
+                m_shared.loginsUnanswered.fetchAndAddRelaxed(1);
+                m_silent = true;
+                return;
+            }
             reply(preLogin());
             return;
         }
@@ -325,6 +342,10 @@ void Connection::handle(quint8 type, const QByteArray &message)
             texts << (request.tm == 5 ? QStringLiteral("BEGIN") : request.tm == 7 ? QStringLiteral("COMMIT")
                                                                                  : QStringLiteral("ROLLBACK"));
         const Hit hit = m_shared.hit(texts);
+        if (hit && hit->second.kind == Fault::Kind::Silence) {
+            m_silent = true;
+            return;
+        }
         if (hit && hit->second.kind == Fault::Kind::Stall) {
             m_stalled = request;
             m_stallTimer.start(std::max(hit->second.seconds, 0) * 1000);
@@ -346,11 +367,21 @@ void Connection::answer(const Request &request, const Hit &hit)
 {
     const Fault *fault = hit ? &hit->second : nullptr;
     try {
+        QByteArray message;
         switch (request.type) {
-        case SqlBatch: reply(batch(request.batch, fault)); break;
-        case Rpc: reply(rpc(request, hit)); break;
-        case TransactionManager: reply(transaction(request, fault)); break;
+        case SqlBatch: message = batch(request.batch, fault); break;
+        case Rpc: message = rpc(request, hit); break;
+        case TransactionManager: message = transaction(request, fault); break;
         }
+        if (fault && fault->kind == Fault::Kind::CutInRows) {
+            reply(message.left(message.size() / 2));
+            m_gone = true;
+            if (m_session && m_session->inTransaction())
+                m_session->rollback();
+            closeWhenSent();
+            return;
+        }
+        reply(message);
     } catch (const Cut &) {
         cut();
     } catch (const WireError &e) {
@@ -809,6 +840,9 @@ void TdsServer::clearFaults()
 }
 
 int TdsServer::faultsHit() const { return d->shared.faultsHit.loadRelaxed(); }
+int TdsServer::cancels() const { return d->shared.cancels.loadRelaxed(); }
+void TdsServer::setLoginsAnswered(bool answered) { d->shared.loginsAnswered.storeRelaxed(answered ? 1 : 0); }
+int TdsServer::loginsUnanswered() const { return d->shared.loginsUnanswered.loadRelaxed(); }
 
 void TdsServer::setDatabaseFile(const QString &database, const QString &sqliteFile)
 {

@@ -67,6 +67,11 @@ public:
             Stall,       // the request waits `seconds` (by timer) before it runs; an attention
                          // meanwhile cancels it: it never runs, only the attention is answered
             RowsThenError, // the statement runs and its rows and counts go, then error `number`
+            CutInRows,   // the request runs; the first half of its answer goes (a read's first
+                         // rows), then the connection closes
+            Silence,     // the connection stops answering, as a host that froze or a path that drops
+                         // packets: neither this request nor any later one, nor a cancel, runs or is
+                         // answered; the socket stays open, new connections are served
         } kind = Kind::CutBefore;
         // Requests whose statement text contains this, without regard to case:
         // a batch's text; each RPC of a message on its own, by its statement
@@ -85,6 +90,13 @@ public:
     void addFault(const Fault &fault);
     void clearFaults();
     int faultsHit() const; // requests hit since the server started
+    // Cancels (attentions) received, answered or not: one for each statement
+    // the client gave up waiting for.
+    int cancels() const;
+    // A server that takes the connection and never answers a login: while
+    // set, a new connection's login goes unanswered, and is counted.
+    void setLoginsAnswered(bool answered);
+    int loginsUnanswered() const;
 
 private:
     struct Private;
