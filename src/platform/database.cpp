@@ -309,12 +309,20 @@ void Database::lose(DbError *error)
     if (m_action.depth == 0)
         return;
     ++m_action.losses;
-    if (error && !m_action.loss.isSet())
-        m_action.loss = *error;
+    if (!m_action.loss.isSet()) {
+        m_action.loss = error && error->isSet()
+                            ? *error
+                            : DbError{dberr::ConnectionFailed, QStringLiteral("The connection to the database was lost.")};
+        m_action.loss.lost = true;
+    }
 }
 
 DbConnection *Database::connect(const QString &location, DbError *error)
 {
+    // Why a connect failed is kept for the action even when the caller does not ask.
+    DbError unasked;
+    if (!error)
+        error = &unasked;
     if (location.isEmpty()) {
         setError(error, dberr::ConnectionFailed,
                  QStringLiteral("No database is configured for this connection in the server profile."));
@@ -330,7 +338,7 @@ DbConnection *Database::connect(const QString &location, DbError *error)
     const auto cannotConnect = [&]() -> DbConnection * {
         lose(error);
         if (m_action.depth > 0) {
-            DbError why = error ? *error : DbError{dberr::ConnectionFailed, QStringLiteral("Could not connect.")};
+            DbError why = *error;
             why.lost = true;
             why.mayHaveRun = false;
             m_action.failedConnects.insert(location, why);

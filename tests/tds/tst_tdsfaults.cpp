@@ -106,8 +106,8 @@ private slots:
     void loginNeverAnswered();
     void pageLoadMeetsTheLoss_data();
     void pageLoadMeetsTheLoss();
-    void treeActionMeetsTheLoss_data();
-    void treeActionMeetsTheLoss();
+    void windowActionMeetsTheLoss_data();
+    void windowActionMeetsTheLoss();
     void lockAllKeysAfterACut();
     void connectionThatStopsAnswering_data();
     void connectionThatStopsAnswering();
@@ -734,19 +734,21 @@ void TestTdsFaults::pageLoadMeetsTheLoss()
     f.stop();
 }
 
-// The tree's actions whose links cannot be read, the server then taking no
+// The window's actions whose reads meet a lost server, then taking no
 // login: a tree built again and its root's page, Expand all, a node opened
-// by hand each wait for one login and say so once.
-void TestTdsFaults::treeActionMeetsTheLoss_data()
+// by hand, the grid switched to another kind and its first row's page each
+// wait for one login and say so once.
+void TestTdsFaults::windowActionMeetsTheLoss_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("match");
     QTest::newRow("Reload") << "mnuReload" << "RuleKind";
     QTest::newRow("Expand all nodes") << "ExpandAllNodes" << ""; // its first read, of whatever it reads ahead
     QTest::newRow("a node opened") << "" << "RuleKind";
+    QTest::newRow("the grid's kind") << "grid" << "as Junk";
 }
 
-void TestTdsFaults::treeActionMeetsTheLoss()
+void TestTdsFaults::windowActionMeetsTheLoss()
 {
     QFETCH(QString, command);
     QFETCH(QString, match);
@@ -762,6 +764,8 @@ void TestTdsFaults::treeActionMeetsTheLoss()
     platform::OutlineNode *sales = test::link(tree, tree.ATTree().root(), QStringLiteral("1"));
     if (command.isEmpty())
         QVERIFY(!tree.openRow(sales));
+    else if (command == QLatin1String("grid"))
+        f.window->findChild<QComboBox *>(QStringLiteral("cmbShowObjectType"))->setCurrentIndex(1);
     else
         f.window->findChild<QAction *>(command)->trigger();
     QCOMPARE(tds.faultsHit(), 1);
