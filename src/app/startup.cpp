@@ -134,7 +134,10 @@ std::optional<QString> xClientRefusal(const QString &name, bool answered, std::s
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &previous);
     HeldErrorOutput held;
-    xcb_connection_t *connection = xcb_connect(QFile::encodeName(name).constData(), nullptr);
+    // Given somewhere to put the screen, libxcb also checks that the display
+    // has the screen the name asks for, as Qt's connection does.
+    int screen = 0;
+    xcb_connection_t *connection = xcb_connect(QFile::encodeName(name).constData(), &screen);
     const int error = xcb_connection_has_error(connection);
     const QString reason = QString::fromLocal8Bit(held.take()).simplified();
     ::sigaction(SIGPIPE, &previous, nullptr);
@@ -313,37 +316,90 @@ bool prepareContext(AppContext &ctx, ProfileChoice choice, const QString &demoFo
     return true;
 }
 
+bool xPlatformDecides(const QString &named, bool waylandSession, bool waylandPluginInstalled)
+{
+    QStringList candidates;
+    if (named.isEmpty()) {
+        if (waylandSession)
+            candidates << QStringLiteral("wayland");
+        candidates << QStringLiteral("xcb");
+    } else {
+        for (const QString &entry : named.split(u';', Qt::SkipEmptyParts)) {
+            const QStringList parts = entry.split(u':', Qt::SkipEmptyParts);
+            if (!parts.isEmpty())
+                candidates << parts.first().toLower();
+        }
+    }
+    // Qt passes over a wayland entry whose plugin it cannot find. Any other
+    // platform may open where xcb does not, even one after xcb (Qt goes on to
+    // it when the X display fails): Qt then does not abort for want of one.
+    bool x = false;
+    for (const QString &name : std::as_const(candidates)) {
+        if (name == u"xcb")
+            x = true;
+        else if (!name.startsWith(u"wayland") || waylandPluginInstalled)
+            return false;
+    }
+    return x;
+}
+
+bool waylandPluginInstalled(const QString &platformPluginPath, const QStringList &pluginPaths)
+{
+    QStringList folders;
+    if (!platformPluginPath.isEmpty())
+        folders << platformPluginPath;
+    for (const QString &path : pluginPaths)
+        folders << path + QStringLiteral("/platforms");
+    return std::any_of(folders.cbegin(), folders.cend(), [](const QString &folder) {
+        return !QDir(folder).entryList({QStringLiteral("libqwayland-*.so")}, QDir::Files).isEmpty();
+    });
+}
+
 QString displayProblem(const QStringList &arguments, const std::function<QString(const char *)> &environment,
                        std::shared_ptr<void> *connection)
 {
-    // The GUI's own options, as Qt takes them: with one dash or two; the
-    // argument after one, "" when none follows.
+    // The GUI's own options, as Qt takes them: with one dash or two, the last
+    // one given; the argument after it, "" when none follows.
     const auto option = [&arguments](QStringView name) -> std::optional<QString> {
+        std::optional<QString> value;
         for (qsizetype i = 1; i < arguments.size(); ++i) {
             QStringView argument = arguments[i];
             if (argument.startsWith(u"--"))
                 argument = argument.mid(1);
             if (argument.startsWith(u'-') && argument.mid(1) == name)
-                return arguments.value(i + 1);
+                value = arguments.value(i + 1);
         }
-        return std::nullopt;
+        return value;
     };
-    if (!environment("QT_QPA_PLATFORM").isEmpty() || option(u"platform"))
+    const QString platformOption = option(u"platform").value_or(QString());
+    const QString named = platformOption.isEmpty() ? environment("QT_QPA_PLATFORM") : platformOption;
+    const bool waylandSession =
+        !environment("WAYLAND_DISPLAY").isEmpty() || environment("XDG_SESSION_TYPE") == u"wayland";
+    QString pluginPath = option(u"platformpluginpath").value_or(QString());
+    if (pluginPath.isEmpty())
+        pluginPath = environment("QT_QPA_PLATFORM_PLUGIN_PATH");
+    const bool waylandPlugin = waylandPluginInstalled(pluginPath, QCoreApplication::libraryPaths());
+    if (!xPlatformDecides(named, waylandSession, waylandPlugin))
         return {};
     // The program as it was started, so that the hint can be pasted as it is.
     const QString program = arguments.isEmpty() ? QStringLiteral("quillor") : shellWord(arguments.first());
     const QString howTo = QStringLiteral(" Over SSH, connect with X forwarding (ssh -X) or start it on a virtual "
                                          "display: %1=1 xvfb-run -a %2 --demo")
                               .arg(QLatin1String(kVirtualDisplayVariable), program);
-    if (!environment("WAYLAND_DISPLAY").isEmpty())
-        return {};
     // -display overrules DISPLAY for Qt's X connection.
     const QString given = option(u"display").value_or(QString());
     const QString display = given.isEmpty() ? environment("DISPLAY") : given;
     const QString namedBy = given.isEmpty() ? QStringLiteral("DISPLAY") : QStringLiteral("-display");
-    if (display.isEmpty())
-        return QStringLiteral("Quillor needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set.")
-               + howTo;
+    if (display.isEmpty()) {
+        QString missing = QStringLiteral("neither DISPLAY nor WAYLAND_DISPLAY is set.");
+        const QString by = platformOption.isEmpty() ? QStringLiteral("QT_QPA_PLATFORM") : QStringLiteral("-platform");
+        if (!named.isEmpty())
+            missing = QStringLiteral("DISPLAY is not set for the X platform that %1 names.").arg(by);
+        else if (waylandSession)
+            missing = QStringLiteral("DISPLAY is not set, and the Wayland session needs Qt's wayland plugin, which is "
+                                     "not installed (package qt6-wayland).");
+        return QStringLiteral("Quillor needs a graphical display, and ") + missing + howTo;
+    }
     const auto problem = [&](const QString &why) {
         return QStringLiteral("Quillor needs a graphical display, and the X display \"%1\" that %2 names %3.")
                    .arg(display, namedBy, why)

@@ -34,12 +34,28 @@ class AppContext;
 bool prepareContext(AppContext &ctx, ProfileChoice choice, const QString &demoFolder,
                     std::unique_ptr<QLockFile> *demoLock = nullptr, bool boxes = true);
 
+// Whether Qt will open its window on an X display (its platform xcb) and
+// abort when it cannot, for want of another platform to take: only then is
+// the display checked. `named` is the platform list of -platform or
+// QT_QPA_PLATFORM ("" when none): entries "name[:arguments]" separated by
+// ';', which Qt tries in turn until one opens. Without one, Qt tries wayland
+// in a Wayland session (`waylandSession`: WAYLAND_DISPLAY is set, or
+// XDG_SESSION_TYPE is "wayland"), then xcb. Qt passes over a wayland entry
+// when its plugin is not installed.
+bool xPlatformDecides(const QString &named, bool waylandSession, bool waylandPluginInstalled);
+
+// Whether Qt's wayland platform plugin is where Qt looks for platform
+// plugins: the folder `platformPluginPath` (QT_QPA_PLATFORM_PLUGIN_PATH or
+// -platformpluginpath; "" for none) and the folder "platforms" of each of
+// `pluginPaths` (QCoreApplication::libraryPaths()).
+bool waylandPluginInstalled(const QString &platformPluginPath, const QStringList &pluginPaths);
+
 // Why the program cannot open its window, in one line that ends with how to
 // start it over SSH or on a virtual display, naming the program as it was
-// started (`arguments[0]`); "" when it can. Where no platform is named
-// (QT_QPA_PLATFORM, -platform) and WAYLAND_DISPLAY is not set, that is: no
-// DISPLAY, a local X display that nothing serves, or an X display (DISPLAY,
-// or -display) that does not take the program as a client. The display is
+// started (`arguments[0]`); "" when it can. Where Qt would take the X
+// platform (xPlatformDecides), that is: no DISPLAY, a local X display that
+// nothing serves, or an X display (DISPLAY, or -display) that does not take
+// the program as a client or lacks the screen it names. The display is
 // connected to as Qt's X platform connects, since Qt aborts where it cannot.
 // `environment` reads one variable. A connection the display took goes to
 // `connection` when given, for the caller to hold until Qt has made its own

@@ -37,8 +37,15 @@ private:
 class CodePageCharacters {
 public:
     bool fits(char32_t c, int codePage) { return encoded(c, codePage) != 0; }
-    // The bytes the character takes in the code page (1 for one it cannot hold).
-    int bytes(char32_t c, int codePage) { return std::max(encoded(c, codePage), 1); }
+    // The bytes the character takes in the code page (1 for one it cannot
+    // hold, which is refused before it is sent). In a code page the system
+    // cannot name, which may take two bytes a character or more, its bytes in
+    // UTF-8, as while the code page is not read: no code page takes more.
+    int bytes(char32_t c, int codePage)
+    {
+        const int length = encoded(c, codePage);
+        return length < 0 ? int(QString::fromUcs4(&c, 1).toUtf8().size()) : std::max(length, 1);
+    }
 
 private:
     // The character's length in the code page; 0 when it cannot hold it, -1

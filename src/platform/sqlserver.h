@@ -119,7 +119,8 @@ DbError notInCodePage(const QString &text, const QString &characters, int codePa
 DbError codePageUnknown(const QString &text);
 // The length in bytes of `text` in code page `codePage` (65001: UTF-8), as
 // the server counts it against a varchar bound. Characters the code page
-// cannot hold count one byte each (they are refused before they are sent).
+// cannot hold count one byte each (they are refused before they are sent);
+// in a code page the system cannot name, each counts its bytes in UTF-8.
 qsizetype byteLength(const QString &text, int codePage);
 // The refusal of a text longer than what takes it (a column, a parameter):
 // `length` characters, or bytes of the database's code page.

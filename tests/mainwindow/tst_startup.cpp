@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
@@ -21,12 +22,15 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
+#include <poll.h>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace quillor;
 
@@ -41,7 +45,8 @@ QStringList logFiles(const test::TestServer &server)
 QProcessEnvironment environmentWithoutDisplay(const QString &dataHome)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM",
+                             "QT_QPA_PLATFORM_PLUGIN_PATH"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
     return environment;
@@ -62,14 +67,27 @@ struct XSocketName {
     const sockaddr *get() const { return reinterpret_cast<const sockaddr *>(&address); }
 };
 
+// What an X server says to a client it takes, in the byte order of this
+// machine's clients: a display of one screen, and nothing more.
+QByteArray oneScreenSetup()
+{
+    QByteArray reply(8 + 32 + 40, '\0'); // the header, the setup's fixed part, one screen
+    reply[0] = 1; // success
+    const quint16 header[] = {11, 0, (32 + 40) / 4}; // protocol 11.0; the 4-byte words that follow
+    std::memcpy(reply.data() + 2, header, sizeof header);
+    reply[28] = 1; // the number of screens
+    return reply;
+}
+
 // An X display number of this test's own, from a range that virtual
 // displays (which count from 0) do not reach: its abstract socket is bound by
 // this process, so no other test run takes the number while it lives. Bound
 // only, nothing serves the display; accepting, it takes each client and
-// closes on it at once, an X server that refuses the client.
+// closes on it at once, an X server that refuses the client, or answers it as
+// a display of one screen.
 class OwnXDisplay {
 public:
-    enum Kind { NothingServes, Refuses };
+    enum Kind { NothingServes, Refuses, OneScreen };
     explicit OwnXDisplay(Kind kind)
     {
         for (int number = 5000; number < 5200 && m_socket < 0; ++number) {
@@ -85,17 +103,32 @@ public:
                 ::close(fd);
             }
         }
-        if (kind == Refuses && m_socket >= 0) {
+        if (kind != NothingServes && m_socket >= 0) {
             m_accepting = std::make_unique<QSocketNotifier>(m_socket, QSocketNotifier::Read);
-            QObject::connect(m_accepting.get(), &QSocketNotifier::activated, m_accepting.get(), [fd = m_socket] {
-                if (const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC); client >= 0)
+            QObject::connect(m_accepting.get(), &QSocketNotifier::activated, m_accepting.get(), [this, kind] {
+                const int client = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client < 0)
+                    return;
+                if (kind == Refuses) {
                     ::close(client);
+                    return;
+                }
+                // Its greeting first, as a server reads it: libxcb takes what
+                // comes before it has sent its greeting for something else.
+                pollfd greeting{client, POLLIN, 0};
+                char request[512];
+                const QByteArray setup = oneScreenSetup();
+                if (::poll(&greeting, 1, 10000) == 1 && ::recv(client, request, sizeof request, 0) > 0)
+                    ::send(client, setup.constData(), std::size_t(setup.size()), MSG_NOSIGNAL);
+                m_clients.push_back(client); // open until the display goes: the client reads at its pace
             });
         }
     }
     ~OwnXDisplay()
     {
         m_accepting.reset();
+        for (const int client : m_clients)
+            ::close(client);
         if (m_socket >= 0)
             ::close(m_socket);
     }
@@ -108,6 +141,7 @@ private:
     int m_socket = -1;
     QString m_display;
     std::unique_ptr<QSocketNotifier> m_accepting;
+    std::vector<int> m_clients;
 };
 
 // The process that listens on display `number`'s abstract socket; -1 when
@@ -211,6 +245,7 @@ class TestStartup : public QObject {
     // Displays of this run's own, for the display check (and nothing else).
     OwnXDisplay m_nothingServes{OwnXDisplay::NothingServes};
     OwnXDisplay m_refuses{OwnXDisplay::Refuses};
+    OwnXDisplay m_oneScreen{OwnXDisplay::OneScreen};
 private slots:
     void initTestCase();
     void startsOnTheSampleServer();
@@ -226,12 +261,18 @@ private slots:
     void profileChoice();
     void withoutDisplay_data();
     void withoutDisplay();
+    void platformThatNeedsTheDisplay_data();
+    void platformThatNeedsTheDisplay();
+    void waylandPluginFolders_data();
+    void waylandPluginFolders();
     void secondDemoLeavesTheFirst();
 };
 
 void TestStartup::initTestCase()
 {
-    QVERIFY2(!m_nothingServes.display().isEmpty() && !m_refuses.display().isEmpty(), "no free X display number");
+    QVERIFY2(!m_nothingServes.display().isEmpty() && !m_refuses.display().isEmpty()
+                 && !m_oneScreen.display().isEmpty(),
+             "no free X display number");
 }
 
 void TestStartup::startsOnTheSampleServer()
@@ -498,47 +539,72 @@ void TestStartup::profileChoice()
 void TestStartup::withoutDisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("display"); // "" leaves DISPLAY unset
+    QTest::addColumn<QStringList>("variables"); // NAME=value, each set for the program
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output"); // what stdout (exit 0) or the one line on stderr holds
 
     const QString silent = m_nothingServes.display();
     const QString refuses = m_refuses.display();
-    QTest::newRow("help") << QStringList{"--help"} << "" << 0 << "--registry <FILE>";
-    QTest::newRow("version") << QStringList{"--version"} << "" << 0
+    const auto on = [](const QString &display) { return QStringList{QStringLiteral("DISPLAY=") + display}; };
+    QTest::newRow("help") << QStringList{"--help"} << QStringList{} << 0 << "--registry <FILE>";
+    QTest::newRow("version") << QStringList{"--version"} << QStringList{} << 0
                              << QStringLiteral("Quillor %1.%2.%3\n")
                                     .arg(QUILLOR_VERSION_MAJOR)
                                     .arg(QUILLOR_VERSION_MINOR)
                                     .arg(QUILLOR_VERSION_PATCH);
-    QTest::newRow("help after a GUI option") << QStringList{"-reverse", "-h"} << silent << 0 << "--demo";
-    QTest::newRow("profile, no display") << QStringList{"--registry", "/nonexistent.reg"} << "" << 1
+    QTest::newRow("help after a GUI option") << QStringList{"-reverse", "-h"} << on(silent) << 0 << "--demo";
+    QTest::newRow("profile, no display") << QStringList{"--registry", "/nonexistent.reg"} << QStringList{} << 1
                                          << "neither DISPLAY nor WAYLAND_DISPLAY is set.";
     const auto names = [](const QString &display, const char *by, const char *what) {
         return QStringLiteral("the X display \"%1\" that %2 names %3.")
             .arg(display, QLatin1String(by), QLatin1String(what));
     };
-    QTest::newRow("demo, display nothing serves") << QStringList{"--demo"} << silent << 1
+    QTest::newRow("demo, display nothing serves") << QStringList{"--demo"} << on(silent) << 1
                                                   << names(silent, "DISPLAY", "cannot be opened");
     // Its socket answers; the client is turned away, where Qt would abort.
-    QTest::newRow("display that refuses the client") << QStringList{"--demo"} << refuses << 1
+    QTest::newRow("display that refuses the client") << QStringList{"--demo"} << on(refuses) << 1
                                                      << names(refuses, "DISPLAY", "refused the connection");
-    QTest::newRow("-display overrules DISPLAY") << QStringList{"--demo", "-display", refuses} << silent << 1
+    QTest::newRow("-display overrules DISPLAY") << QStringList{"--demo", "-display", refuses} << on(silent) << 1
                                                 << names(refuses, "-display", "refused the connection");
-    QTest::newRow("not a display's name") << QStringList{"--demo"} << "nonsense" << 1
+    QTest::newRow("not a display's name") << QStringList{"--demo"} << on("nonsense") << 1
                                           << names("nonsense", "DISPLAY", "is not the name of a display");
+    const QString thirdScreen = m_oneScreen.display() + QStringLiteral(".3");
+    QTest::newRow("screen the display lacks")
+        << QStringList{"--demo"} << on(thirdScreen) << 1
+        << names(thirdScreen, "DISPLAY", "names a screen the display does not have");
+    // Qt's X platform named, as often advised under Wayland.
+    QTest::newRow("X platform named, display nothing serves")
+        << QStringList{"--demo"} << on(silent) + QStringList{"QT_QPA_PLATFORM=xcb"} << 1
+        << names(silent, "DISPLAY", "cannot be opened");
+    QTest::newRow("X platform named last by -platform, no display")
+        << QStringList{"--demo", "-platform", "offscreen", "-platform", "xcb"} << QStringList{} << 1
+        << "DISPLAY is not set for the X platform that -platform names.";
+    // Without Qt's wayland plugin (which the setup does not install) Qt goes on to X.
+    QTest::newRow("Wayland session without the plugin, display nothing serves")
+        << QStringList{"--demo"} << on(silent) + QStringList{"WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland"}
+        << 1 << names(silent, "DISPLAY", "cannot be opened");
+    QTest::newRow("Wayland session without the plugin, no display")
+        << QStringList{"--demo"} << QStringList{"WAYLAND_DISPLAY=wayland-0"} << 1
+        << "DISPLAY is not set, and the Wayland session needs Qt's wayland plugin, which is not installed (package "
+           "qt6-wayland).";
 }
 
 void TestStartup::withoutDisplay()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QString, display);
+    QFETCH(QStringList, variables);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
+    if (variables.join(u' ').contains(QStringLiteral("WAYLAND"))
+        && !QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"))
+                .entryList({QStringLiteral("libqwayland*")})
+                .isEmpty())
+        QSKIP("Qt's wayland plugin is installed here: Qt takes the Wayland session.");
     QTemporaryDir dataHome;
     QProcess quillor;
     QProcessEnvironment environment = environmentWithoutDisplay(dataHome.path());
-    if (!display.isEmpty())
-        environment.insert(QStringLiteral("DISPLAY"), display);
+    for (const QString &variable : std::as_const(variables))
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     quillor.setProcessEnvironment(environment);
     // Started as a clone's README starts it, by a path from the build folder:
     // the hint names the program so.
@@ -564,6 +630,61 @@ void TestStartup::withoutDisplay()
                             "start it on a virtual display: QUILLOR_VIRTUAL_DISPLAY=1 xvfb-run -a %2 --demo\n")
                  .arg(output, program));
     QCOMPARE(QDir(dataHome.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+}
+
+// Whether Qt would take its X platform, and abort where the display cannot be had.
+void TestStartup::platformThatNeedsTheDisplay_data()
+{
+    QTest::addColumn<QString>("named"); // by -platform or QT_QPA_PLATFORM
+    QTest::addColumn<bool>("waylandSession");
+    QTest::addColumn<bool>("waylandPlugin");
+    QTest::addColumn<bool>("x");
+
+    QTest::newRow("nothing named") << "" << false << true << true;
+    QTest::newRow("Wayland session, plugin installed") << "" << true << true << false;
+    QTest::newRow("Wayland session, no plugin") << "" << true << false << true;
+    QTest::newRow("X named in a Wayland session, with arguments") << "XCB:foo=1" << true << true << true;
+    QTest::newRow("screenless platform") << "offscreen" << false << false << false;
+    QTest::newRow("wayland, then X, plugin installed") << "wayland-egl;xcb" << false << true << false;
+    QTest::newRow("wayland, then X, no plugin") << ";wayland-egl;xcb" << false << false << true;
+    QTest::newRow("X, falling back to another") << "xcb;offscreen" << false << false << false;
+    // Qt aborts for want of the plugin, not of a display.
+    QTest::newRow("wayland alone, no plugin") << "wayland" << false << false << false;
+}
+
+void TestStartup::platformThatNeedsTheDisplay()
+{
+    QFETCH(QString, named);
+    QFETCH(bool, waylandSession);
+    QFETCH(bool, waylandPlugin);
+    QFETCH(bool, x);
+    QCOMPARE(xPlatformDecides(named, waylandSession, waylandPlugin), x);
+}
+
+void TestStartup::waylandPluginFolders_data()
+{
+    QTest::addColumn<QString>("file"); // made in a folder of the test's own
+    QTest::addColumn<bool>("asPlatformPluginPath"); // that folder: else a plugin folder
+    QTest::addColumn<bool>("installed");
+
+    QTest::newRow("in a plugin folder's platforms") << "platforms/libqwayland-generic.so" << false << true;
+    QTest::newRow("in the platform plugin path") << "libqwayland-egl.so" << true << true;
+    QTest::newRow("beside a plugin folder's platforms") << "libqwayland-generic.so" << false << false;
+    QTest::newRow("another platform's plugin") << "platforms/libqxcb.so" << false << false;
+}
+
+void TestStartup::waylandPluginFolders()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, asPlatformPluginPath);
+    QFETCH(bool, installed);
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath(QFileInfo(folder.filePath(file)).path()));
+    QFile plugin(folder.filePath(file));
+    QVERIFY(plugin.open(QIODevice::WriteOnly));
+    QCOMPARE(asPlatformPluginPath ? waylandPluginInstalled(folder.path(), {})
+                                  : waylandPluginInstalled(QString(), {folder.path()}),
+             installed);
 }
 
 void TestStartup::secondDemoLeavesTheFirst()

@@ -374,6 +374,7 @@ void TestDatabase::byteLengths_data()
     QTest::newRow("half-width katakana, Japanese") << "ｱｲｳ" << 932 << 3;
     QTest::newRow("kanji, UTF-8") << "営業部ab" << 65001 << 11;
     QTest::newRow("outside the code page, one byte each") << "Dvořák" << 1252 << 6;
+    QTest::newRow("code page the system cannot name, in UTF-8") << "営業部ab" << 99999 << 11;
 }
 
 void TestDatabase::byteLengths()
