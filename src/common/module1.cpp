@@ -252,14 +252,17 @@ bool WaitForSyncToFinished(AppContext &ctx, const QString &ticket)
     return false;
 }
 
-QString writeInDoubtText()
+QString writeInDoubtText(bool lost)
 {
-    return QStringLiteral("the connection to the database was lost after the change was sent: the server may have made it");
+    return lost ? QStringLiteral("the connection to the database was lost after the change was sent: the server may "
+                                 "have made it")
+                : QStringLiteral("the server answered the change with an error after it had begun to make it: the "
+                                 "server may have made it");
 }
 
-QString writeInDoubtMessage(const QString &reason)
+QString writeInDoubtMessage(const QString &reason, bool lost)
 {
-    QString told = writeInDoubtText();
+    QString told = writeInDoubtText(lost);
     told[0] = told[0].toUpper();
     return reason.isEmpty() ? told + u'.' : QStringLiteral("%1 (%2).").arg(told, reason);
 }
@@ -272,14 +275,17 @@ bool auditWrite(AppContext &ctx, const WriteOutcome &outcome, const AuditEntry &
             showFailedToUpdate();
         ctx.log().LogAction(written ? UPDATE : FAILED_UPDATE, audit.table, audit.alias, audit.parentTable,
                             audit.parentAlias, audit.column, auditValue);
+        // An error in the server's answer does not mean that nothing ran.
+        if (outcome.reachedServer())
+            ctx.writeInDoubt();
         return written;
     }
-    platform::msgBox(writeInDoubtMessage(outcome.reason()));
+    platform::msgBox(writeInDoubtMessage(outcome.reason(), outcome.lost()));
     // The value as the line would show it, and after it why the server may hold it.
     QString value = auditValue.passed() ? auditFieldText(auditValue.value()) : QString();
     if (auditValue.passed() && value.isEmpty())
         value = QStringLiteral("(NULL)");
-    const QString why = QStringLiteral("(%1)").arg(writeInDoubtText());
+    const QString why = QStringLiteral("(%1)").arg(writeInDoubtText(outcome.lost()));
     ctx.log().LogAction(FAILED_UPDATE, audit.table, audit.alias, audit.parentTable, audit.parentAlias, audit.column,
                         value.isEmpty() ? why : value + u' ' + why);
     ctx.writeInDoubt();

@@ -32,27 +32,36 @@ public:
 // The destination marker that means "leave this column unchanged".
 bool isDontSet(const QVariant &value);
 
-// What became of a write: made, not made, or sent on a connection that went
-// before its answer came, so that the server may have made it (in doubt). It
-// is true only when made: a write in doubt is never taken for one made, nor
-// told as one refused. Writers that know only made or not pass a bool.
+// What became of a write: made, not made, or in doubt: sent on a connection
+// that went before its answer came, or answered with an error after the
+// server had begun it, so that the server may have made it. It is true only
+// when made: a write in doubt is never taken for one made, nor told as one
+// refused. Writers that know only made or not pass a bool.
 class WriteOutcome {
 public:
     WriteOutcome(bool written) : m_written(written) {}
-    // The layer's answer to a write: a failure whose connection went after
-    // the write was sent is in doubt.
+    // The layer's answer to a write (DbError::mayHaveRun, reachedServer).
     WriteOutcome(bool written, const platform::DbError &error)
-        : m_written(written), m_inDoubt(!written && error.mayHaveRun), m_reason(m_inDoubt ? error.description : QString())
+        : m_written(written), m_inDoubt(!written && error.mayHaveRun),
+          m_reachedServer(!written && (error.mayHaveRun || error.reachedServer)), m_lost(error.lost),
+          m_reason(m_inDoubt ? error.description : QString())
     {
     }
     explicit operator bool() const { return m_written; }
     bool inDoubt() const { return m_inDoubt; }
-    // The driver's words for the lost connection of a write in doubt.
+    // Not made, but the server took it: it may hold some of it (in doubt, or
+    // answered with an error), so whatever shows the value reads it again.
+    bool reachedServer() const { return m_reachedServer; }
+    // In doubt since the connection went, not since the server answered with an error.
+    bool lost() const { return m_lost; }
+    // The driver's words for a write in doubt.
     const QString &reason() const { return m_reason; }
 
 private:
     bool m_written = false;
     bool m_inDoubt = false;
+    bool m_reachedServer = false;
+    bool m_lost = false;
     QString m_reason;
 };
 
@@ -66,10 +75,12 @@ template <typename Report> WriteOutcome unwritten(const platform::DbError &error
     return outcome;
 }
 
-// What a write in doubt is audited with ("the connection ... may have made it").
-QString writeInDoubtText();
+// What a write in doubt is audited with: the connection was lost after the
+// change was sent (`lost`), or the server answered it with an error after it
+// had begun, and the server may have made it.
+QString writeInDoubtText(bool lost = true);
 // The sentence it is told with, `reason` (the driver's words, if any) after it.
-QString writeInDoubtMessage(const QString &reason);
+QString writeInDoubtMessage(const QString &reason, bool lost = true);
 
 // Runs the write and answers whether it was done. Nothing is sent when the
 // list holds fewer than 2 records, and nothing is sent when any record cannot
@@ -92,9 +103,10 @@ struct AuditEntry {
 // The end every write shares, whatever wrote: one audit line, UPDATE or
 // FAILED_UPDATE, records `auditValue`. A write not made shows "Failed to
 // update database"; a write in doubt shows instead that the server may have
-// made it, its FAILED_UPDATE line says so too, and the context is told
-// (AppContext::writeInDoubt), so the page shows what the server holds. True
-// only when made, so a failure is never reported as done.
+// made it, and its FAILED_UPDATE line says so too. After either that the
+// server took (reachedServer) the context is told (AppContext::writeInDoubt),
+// so the page shows what the server holds. True only when made, so a
+// failure is never reported as done.
 bool auditWrite(AppContext &ctx, const WriteOutcome &outcome, const AuditEntry &audit, const LogArg &auditValue);
 // UpdateValue followed by auditWrite. True when written.
 bool writeAndAudit(AppContext &ctx, const QString &procedure, const QList<classProcParam> &params,
