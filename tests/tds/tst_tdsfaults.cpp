@@ -622,10 +622,11 @@ void TestTdsFaults::countsAfterAFailedCall()
 {
     QFETCH(bool, leftOpen);
     QVERIFY(start());
-    Fault open{Fault::Kind::RowsThenError, QStringLiteral("EXEC")};
-    open.number = 266;
-    if (leftOpen)
+    if (leftOpen) {
+        Fault open{Fault::Kind::RowsThenError, QStringLiteral("EXEC")};
+        open.number = 266;
         tds().addFault(open);
+    }
     QVERIFY(!UpdateValue(ctx(), QStringLiteral("sp_ModifyCallHandler"),
                          {{QStringLiteral("CallHandlerObjectID"), ids::Sales, 72},
                           leftOpen ? classProcParam(QStringLiteral("TextName"), QStringLiteral("Sales 0"), 200)

@@ -66,8 +66,7 @@ public:
             LockTimeout, // error 1222; the statement does not run, the transaction stays open
             Stall,       // the request waits `seconds` (by timer) before it runs; an attention
                          // meanwhile cancels it: it never runs, only the attention is answered
-            RowsThenError, // the statement runs and its rows and counts go, then error `number`; 266
-                           // (a procedure ended with a transaction it began still open) leaves one open
+            RowsThenError, // the statement runs and its rows and counts go, then error `number`
         } kind = Kind::CutBefore;
         // Requests whose statement text contains this, without regard to case:
         // a batch's text; each RPC of a message on its own, by its statement
@@ -81,7 +80,7 @@ public:
         int skip = 0;       // matching requests let through first
         int times = 1;      // matching requests hit, then the fault is spent; 0: every one
         int seconds = 0;    // Stall
-        int number = 50000; // RowsThenError
+        int number = 50000; // RowsThenError; 266 (a procedure ended with its own transaction open) leaves one open
         // Once the request the fault hits is answered or cut, this runs on a
         // connection of its own and is committed: what another client writes meanwhile.
         QString meanwhile = {};
