@@ -249,7 +249,7 @@ SetUserActionResult SetUserAction(AppContext &ctx, const RoutingSlot &slot, qint
                                      : UpdateValue(ctx, w.procedure, w.params);
     result.written = bool(outcome);
     result.result = result.written && !w.procedure.isEmpty();
-    result.inDoubt = outcome.inDoubt();
+    result.inDoubt = outcome.reachedServer();
     // The line names the action that was written even when its destination's
     // name cannot be read now: by the destination's ObjectID, not as an invalid link.
     auditWrite(ctx, outcome, {w.table, w.alias, w.parentTable, w.parentAlias, w.column},

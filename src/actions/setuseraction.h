@@ -49,8 +49,8 @@ struct SetUserActionResult {
     bool result = false;
     // Something was written to the server.
     bool written = false;
-    // The connection went after the write was sent: the server may have made
-    // it (told and audited so; the page is loaded again by the context's listener).
+    // Not made, but the server took the write (WriteOutcome::reachedServer):
+    // it may hold some of it (the page is loaded again by the context's listener).
     bool inDoubt = false;
     // The link the slot shows in the routing tree ("" for exits): the tree rows
     // of the slot's owner need rebuilding.

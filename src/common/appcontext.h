@@ -34,8 +34,9 @@ public:
     // Created on first use and never refreshed, as the identity of one run.
     WorkStationInfo &workstation();
 
-    // Told of each write whose connection went after it was sent (the server
-    // may have made it): whoever shows what it wrote reads it again. One
+    // Told of each write the server took but did not answer as made (its
+    // connection went after it was sent, or it answered with an error): the
+    // server may hold some of it, so whoever shows what it wrote reads it again. One
     // listener, set by `owner`; an empty function ends it, when `owner` is
     // still the one that set it (a newer listener stays).
     void setWriteInDoubtListener(std::function<void()> listener, const void *owner)

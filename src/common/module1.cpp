@@ -273,21 +273,24 @@ bool WaitForSyncToFinished(AppContext &ctx, const QString &ticket)
     return false;
 }
 
-QString writeInDoubtText(int timedOutAfter)
+QString writeInDoubtText(bool lost, int timedOutAfter)
 {
+    if (!lost)
+        return QStringLiteral("the server answered the change with an error after it had begun to make it: the "
+                              "server may have made it");
     if (timedOutAfter > 0)
         return noAnswerWithin(timedOutAfter) + QStringLiteral(" after the change was sent: it may have made it");
     return QStringLiteral("the connection to the database was lost after the change was sent: the server may have made it");
 }
 
-QString writeInDoubtMessage(const QString &reason, int timedOutAfter)
+QString writeInDoubtMessage(const QString &reason, bool lost, int timedOutAfter)
 {
-    QString told = writeInDoubtText(timedOutAfter);
+    QString told = writeInDoubtText(lost, timedOutAfter);
     told[0] = told[0].toUpper();
     return reason.isEmpty() ? told + u'.' : QStringLiteral("%1 (%2).").arg(told, reason);
 }
 
-QString WriteOutcome::doubt() const { return writeInDoubtText(m_timedOutAfter); }
+QString WriteOutcome::doubt() const { return writeInDoubtText(m_lost, m_timedOutAfter); }
 
 void auditLine(AppContext &ctx, const WriteOutcome &outcome, const AuditEntry &audit, const LogArg &auditValue,
                const QString &why)
@@ -315,9 +318,12 @@ bool auditWrite(AppContext &ctx, const WriteOutcome &outcome, const AuditEntry &
         if (!written)
             showFailedToUpdate();
         auditLine(ctx, outcome, audit, auditValue);
+        // An error in the server's answer does not mean that nothing ran.
+        if (outcome.reachedServer())
+            ctx.writeInDoubt();
         return written;
     }
-    platform::msgBox(writeInDoubtMessage(outcome.reason(), outcome.timedOutAfter()));
+    platform::msgBox(writeInDoubtMessage(outcome.reason(), outcome.lost(), outcome.timedOutAfter()));
     auditLine(ctx, outcome, audit, auditValue);
     ctx.writeInDoubt();
     return false;

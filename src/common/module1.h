@@ -32,26 +32,31 @@ public:
 // The destination marker that means "leave this column unchanged".
 bool isDontSet(const QVariant &value);
 
-// What became of a write: made, not made, or sent on a connection that went
-// before its answer came, so that the server may have made it (in doubt). It
-// is true only when made: a write in doubt is never taken for one made, nor
-// told as one refused. Writers that know only made or not pass a bool.
+// What became of a write: made, not made, or in doubt: sent on a connection
+// that went before its answer came, or answered with an error after the
+// server had begun it, so that the server may have made it. It is true only
+// when made: a write in doubt is never taken for one made, nor told as one
+// refused. Writers that know only made or not pass a bool.
 class WriteOutcome {
 public:
     WriteOutcome(bool written) : m_written(written) {}
-    // The layer's answer to a write: a failure whose connection went after
-    // the write was sent is in doubt.
+    // The layer's answer to a write (DbError::mayHaveRun, reachedServer).
     WriteOutcome(bool written, const platform::DbError &error)
-        : m_written(written), m_inDoubt(!written && error.mayHaveRun), m_lost(!written && error.lost),
+        : m_written(written), m_inDoubt(!written && error.mayHaveRun),
+          m_reachedServer(!written && (error.mayHaveRun || error.reachedServer)), m_lost(!written && error.lost),
           m_timedOutAfter(m_inDoubt ? error.timedOutAfter : 0),
           m_reason(m_inDoubt || m_lost ? error.description : QString())
     {
     }
     explicit operator bool() const { return m_written; }
     bool inDoubt() const { return m_inDoubt; }
-    // Not made for a lost connection (in doubt or not sent at all).
+    // Not made, but the server took it: it may hold some of it (in doubt, or
+    // answered with an error), so whatever shows the value reads it again.
+    bool reachedServer() const { return m_reachedServer; }
+    // Not made for a lost connection: in doubt since the connection went (not
+    // since the server answered with an error), or not sent at all.
     bool lost() const { return m_lost; }
-    // The driver's words for the lost connection of a write not made.
+    // The driver's words for a write in doubt or lost.
     const QString &reason() const { return m_reason; }
     // Seconds a write in doubt waited for its answer before it gave up (0: its connection went).
     int timedOutAfter() const { return m_timedOutAfter; }
@@ -61,6 +66,7 @@ public:
 private:
     bool m_written = false;
     bool m_inDoubt = false;
+    bool m_reachedServer = false;
     bool m_lost = false;
     int m_timedOutAfter = 0;
     QString m_reason;
@@ -76,12 +82,13 @@ template <typename Report> WriteOutcome unwritten(const platform::DbError &error
     return outcome;
 }
 
-// What a write in doubt is audited with ("the connection ... may have made
-// it"); after `timedOutAfter` seconds without an answer, that the server did
-// not answer in that time.
-QString writeInDoubtText(int timedOutAfter = 0);
+// What a write in doubt is audited with: the connection was lost after the
+// change was sent (`lost`), or no answer came within `timedOutAfter` seconds
+// after it, or the server answered it with an error after it had begun; and
+// the server may have made it.
+QString writeInDoubtText(bool lost = true, int timedOutAfter = 0);
 // The sentence it is told with, `reason` (the driver's words, if any) after it.
-QString writeInDoubtMessage(const QString &reason, int timedOutAfter = 0);
+QString writeInDoubtMessage(const QString &reason, bool lost = true, int timedOutAfter = 0);
 
 // Runs the write and answers whether it was done. Nothing is sent when the
 // list holds fewer than 2 records, and nothing is sent when any record cannot
@@ -108,9 +115,10 @@ struct AuditEntry {
 // The end every write shares, whatever wrote: one audit line, UPDATE or
 // FAILED_UPDATE, records `auditValue`. A write not made shows "Failed to
 // update database"; a write in doubt shows instead that the server may have
-// made it, its FAILED_UPDATE line says so too, and the context is told
-// (AppContext::writeInDoubt), so the page shows what the server holds. True
-// only when made, so a failure is never reported as done.
+// made it, and its FAILED_UPDATE line says so too. After either that the
+// server took (reachedServer) the context is told (AppContext::writeInDoubt),
+// so the page shows what the server holds. True only when made, so a
+// failure is never reported as done.
 bool auditWrite(AppContext &ctx, const WriteOutcome &outcome, const AuditEntry &audit, const LogArg &auditValue);
 // Its audit line alone, for a caller that tells the user itself; `why`, when
 // given, follows the value of a FAILED_UPDATE line (a write in doubt's own

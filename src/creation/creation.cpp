@@ -148,13 +148,13 @@ QString kindName(const QString &auditTable)
 // object (took) and ends with true, or with a failure message (fail). A
 // success is logged as ADD_NEW; a failure is shown and logged as
 // FAILED_ADD_NEW, and the recordings copied meanwhile are removed again.
-// A COMMIT whose answer was lost may have kept everything: the new object is
-// looked for by its alias (in `aliasView`), once, before anything is called
-// failed or removed.
+// A COMMIT whose answer was lost, or answered with an error, may have kept
+// everything: the new object is looked for in `view`, once, before anything
+// is called failed or removed.
 class Attempt {
 public:
-    Attempt(AppContext &ctx, QString table, QString aliasView, QString alias)
-        : m_ctx(ctx), m_table(std::move(table)), m_aliasView(std::move(aliasView)), m_alias(std::move(alias))
+    Attempt(AppContext &ctx, QString table, QString view, QString alias)
+        : m_ctx(ctx), m_table(std::move(table)), m_view(std::move(view)), m_alias(std::move(alias))
     {
     }
 
@@ -166,15 +166,20 @@ public:
         // Only a COMMIT's answer can be in doubt: the work was whole and took the new object.
         if (error.mayHaveRun && !m_created.objectId.isEmpty()) {
             DbError lookUp;
-            const std::optional<bool> there = aliasInUse(m_ctx, m_aliasView, m_alias, &lookUp);
+            const std::optional<bool> there = kept(&lookUp);
             if (there.value_or(false))
                 return made();
             if (!there) {
                 // Kept: the greetings of a handler the server may hold name the copies.
-                return failed(QStringLiteral("The connection to the database was lost after the new %1 was sent, and "
-                                             "whether the server made it could not be read (%2): the %1 may have been "
-                                             "created. Look for its alias \"%3\" before creating it again.")
-                                  .arg(kindName(m_table), lookUp.description, m_alias));
+                const QString kind = kindName(m_table);
+                const QString sent =
+                    error.lost
+                        ? QStringLiteral("The connection to the database was lost after the new %1 was sent").arg(kind)
+                        : QStringLiteral("The server answered the commit of the new %1 with an error (%2)")
+                              .arg(kind, error.description);
+                return failed(QStringLiteral("%1, and whether the server made it could not be read (%2): the %3 may "
+                                             "have been created. Look for its alias \"%4\" before creating it again.")
+                                  .arg(sent, lookUp.description, kind, m_alias));
             }
         }
         for (const QString &file : std::as_const(m_copied))
@@ -186,6 +191,7 @@ public:
     void took(const Recordset &row, const QString &idColumn)
     {
         m_created = {row.text(idColumn), row.text(QStringLiteral("TextName")), row.text(QStringLiteral("Alias"))};
+        m_idColumn = idColumn;
     }
     const CreatedHandler &created() const { return m_created; }
 
@@ -206,6 +212,23 @@ public:
     }
 
 private:
+    // Whether the server kept the new object: its row found by the ObjectID
+    // the work read (an alias is not unique, and someone else may have taken
+    // it meanwhile), read so that it waits for a COMMIT still under way.
+    // nullopt when it could not be read.
+    std::optional<bool> kept(DbError *error) const
+    {
+        const std::optional<QString> view = m_ctx.db().readBackTable(connection(m_ctx), m_view, error);
+        if (!view)
+            return std::nullopt;
+        const Recordset rs =
+            m_ctx.db().open(connection(m_ctx), QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(m_idColumn, *view),
+                            {m_created.objectId}, error);
+        if (!rs.isOpen())
+            return std::nullopt;
+        return rs.RecordCount() > 0;
+    }
+
     std::optional<CreatedHandler> made()
     {
         m_ctx.log().LogAction(ADD_NEW, m_table, m_created.alias, {}, {}, {}, m_created.objectId);
@@ -236,9 +259,10 @@ private:
 
     AppContext &m_ctx;
     QString m_table;
-    QString m_aliasView;
+    QString m_view;
     QString m_alias;
     CreatedHandler m_created;
+    QString m_idColumn;
     QString m_failure;
     QStringList m_copied;
     QList<std::pair<QString, QString>> m_notCopied; // greeting, recording

@@ -9,7 +9,8 @@
 // A write is one call of UpdateValue followed by one audit line, UPDATE or
 // FAILED_UPDATE; a failure is shown once ("Failed to update database") and is
 // never reported as done. A write in doubt (its connection went after it was
-// sent) is told as such, and the page is loaded again after its handler.
+// sent) is told as such; after it, or after any error to a write the server
+// took, the page is loaded again after its handler.
 
 #include "common/logging.h"
 #include "common/module1.h"

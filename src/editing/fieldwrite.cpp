@@ -17,16 +17,17 @@
 
 namespace quillor {
 
-bool writeField(EditingHost &host, const FieldWrite &field)
+WriteOutcome writeField(EditingHost &host, const FieldWrite &field)
 {
     const AuditEntry audit{field.auditTable, host.CurrentlySelectedObject().Alias, {}, {},
                            field.value.strPropertyName};
-    if (!isGuidText(field.key)) {
-        // No object to write to: refused here rather than sent with an empty key.
-        return auditWrite(host.ctx(), false, audit, field.auditValue);
-    }
-    return writeAndAudit(host.ctx(), field.procedure, {{field.keyName, field.key, 72}, field.value}, audit, field.auditValue,
-                         field.directorySync);
+    // No object to write to: refused here rather than sent with an empty key.
+    const WriteOutcome outcome = isGuidText(field.key)
+                                     ? UpdateValue(host.ctx(), field.procedure,
+                                                   {{field.keyName, field.key, 72}, field.value}, field.directorySync)
+                                     : WriteOutcome(false);
+    auditWrite(host.ctx(), outcome, audit, field.auditValue);
+    return outcome;
 }
 
 bool textUnchanged(const QObject *control, const QString &text, TagCompare compare)

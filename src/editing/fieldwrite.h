@@ -11,7 +11,9 @@
 //      or a whole rule through its writer), followed by one audit line.
 //   5. Written: the Tag takes the new value. Refused by the server: "Failed to
 //      update database" once, FAILED_UPDATE, and the control shows its stored
-//      value again (the Tag, or for controls without one, ControlMemory).
+//      value again (the Tag, or for controls without one, ControlMemory); when
+//      the server took the write (WriteOutcome::reachedServer), the page is
+//      then loaded again.
 //
 // A name or an extension that changed lists the grid view again
 // (EditingHost::relistGridView) and a new name becomes the title.
@@ -48,7 +50,7 @@ struct FieldWrite {
 // CurrentlySelectedObject.Alias, no parent, column = the parameter's name).
 // A key that is not an ObjectID (an object not found) is never sent: the
 // write counts as refused. True when written.
-bool writeField(EditingHost &host, const FieldWrite &field);
+WriteOutcome writeField(EditingHost &host, const FieldWrite &field);
 
 enum class TagCompare { Exact, IgnoreCase };
 // True when `text` is what the control's Tag holds.

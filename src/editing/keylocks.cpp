@@ -13,7 +13,7 @@ namespace quillor {
 QString keysLostMessage(const QString &key, const WriteOutcome &lost, const QStringList &notSent, bool bLocked)
 {
     QString told = lost.inDoubt()
-                       ? QStringLiteral("Key %1: %2").arg(key, writeInDoubtMessage(lost.reason(), lost.timedOutAfter()))
+                       ? QStringLiteral("Key %1: %2").arg(key, writeInDoubtMessage(lost.reason(), lost.lost(), lost.timedOutAfter()))
                        : QStringLiteral("The connection to the database was lost (%1).").arg(lost.reason());
     if (!notSent.isEmpty())
         told += QStringLiteral("\nNot sent, so not %1: keys %2.")

@@ -83,8 +83,8 @@ bool NameLookupOptionsEditing::shown() const { return m_host.isShown(ShownNameLo
 
 bool NameLookupOptionsEditing::writeColumn(const QString &column, const QString &value, const QString &auditValue)
 {
-    return writeField(m_host, {kProcedure, kKey, m_host.CurrentlySelectedObject().ObjectID, {column, value, 200}, kAuditTable,
-                        auditValue});
+    return bool(writeField(m_host, {kProcedure, kKey, m_host.CurrentlySelectedObject().ObjectID, {column, value, 200},
+                                    kAuditTable, auditValue}));
 }
 
 void NameLookupOptionsEditing::chkDirectoryHandlerPlayAllNames_Click()

@@ -17,9 +17,9 @@ bool setOneKeyDelay(EditingHost &host, const QSpinBox *box, qint16 objectType)
     if (!host.isShown(objectType))
         return true;
     const QString text = QString::number(box->value());
-    return writeField(host, {QStringLiteral("sp_ModifyCallHandler"), QStringLiteral("CallHandlerObjectID"),
-                      host.CurrentlySelectedObject().ObjectID, {QStringLiteral("OneKeyDelay"), text, 200},
-                      strObjectTypeName(objectType), text});
+    return bool(writeField(host, {QStringLiteral("sp_ModifyCallHandler"), QStringLiteral("CallHandlerObjectID"),
+                                  host.CurrentlySelectedObject().ObjectID, {QStringLiteral("OneKeyDelay"), text, 200},
+                                  strObjectTypeName(objectType), text}));
 }
 
 OneKeyDelayEditing::OneKeyDelayEditing(EditingHost &host, CallHandlerPage &callHandler, SubscriberPage &subscriber,

@@ -77,10 +77,14 @@ void validateProfileField(EditingHost &host, QLineEdit *box, const ProfileField 
             return refuseText(box, {});
     }
     const QString column = isName ? QStringLiteral("TextName") : QStringLiteral("DTMFAccessID");
-    if (!writeField(host, {field.procedure, field.keyName, key, {column, text, 200}, field.auditTable, text,
-                           field.directorySync}))
+    const WriteOutcome written =
+        writeField(host, {field.procedure, field.keyName, key, {column, text, 200}, field.auditTable, text,
+                          field.directorySync});
+    // The grid lists what the server holds, which a write it took may have changed whatever its answer.
+    if (written || written.reachedServer())
+        host.relistGridView();
+    if (!written)
         return refuseText(box, {});
-    host.relistGridView();
     if (isName)
         host.setTitle(text);
     setTag(box, text);

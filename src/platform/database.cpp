@@ -487,6 +487,14 @@ void Database::setStandInRowRewrite(RowRewrite rewrite)
     standInRowRewrite() = std::move(rewrite);
 }
 
+std::optional<QString> Database::readBackTable(const QString &connectionString, const QString &table, DbError *error)
+{
+    const DbConnection *conn = connect(locationOf(connectionString), error);
+    if (!conn)
+        return std::nullopt;
+    return table + conn->way->waitsForCommit();
+}
+
 bool Database::matchesObjectIdsByValue(const QString &connectionString)
 {
     const DbConnection *conn = connect(locationOf(connectionString), nullptr);
@@ -706,13 +714,14 @@ bool Database::execute(const QString &connectionString, const QString &sql, cons
 
 bool Database::wrote(const QString &location, Outcome outcome, DbError *error)
 {
+    // Inside a transaction nothing of a failed write is kept: the work's
+    // failure rolls it back, and the server rolls back one whose connection went.
+    if (error && outcome != Outcome::Done && m_transactionLost.contains(location))
+        error->mayHaveRun = error->reachedServer = false;
     if (!isLost(outcome))
         return outcome == Outcome::Done;
     dropConnection(location);
     lose(error);
-    // The server rolls back a transaction whose connection went: nothing of it can have been kept.
-    if (error && m_transactionLost.contains(location))
-        error->mayHaveRun = false;
     return false;
 }
 
@@ -830,7 +839,7 @@ bool Database::inTransaction(const QString &connectionString, const std::functio
     if (began != Outcome::Done) {
         // Nothing a BEGIN that did not finish began can have been kept.
         if (error)
-            error->mayHaveRun = false;
+            error->mayHaveRun = error->reachedServer = false;
         // One answered with an error may have opened its transaction all the
         // same: left open, every later statement on the connection would run
         // inside it and be rolled back when the program ends.
@@ -870,11 +879,14 @@ bool Database::inTransaction(const QString &connectionString, const std::functio
     const Outcome committed = still->way->commit(*still, error);
     if (committed != Outcome::Done) {
         // Whatever the server still holds of the transaction goes with the
-        // connection. A COMMIT whose answer was lost may have been kept
-        // (error->mayHaveRun): the caller looks before it calls it failed.
+        // connection. A COMMIT whose answer was lost, or that the server
+        // answered with an error, may have been kept (error->mayHaveRun): the
+        // caller looks before it calls it failed.
         dropConnection(location);
         if (isLost(committed))
             lose(error);
+        else if (error && error->reachedServer)
+            error->mayHaveRun = true;
         return false;
     }
     return true;

@@ -191,6 +191,14 @@ public:
     // ObjectID stored without braces or with blanks is not found braced.
     bool matchesObjectIdsByValue(const QString &connectionString);
 
+    // `table` as a read that decides whether a COMMIT was kept names it: on
+    // SQL Server with the hint that makes the read wait for a COMMIT still
+    // under way, or its rollback (under READ_COMMITTED_SNAPSHOT a plain read
+    // gives the last committed version without waiting). nullopt, with
+    // `error`, when no connection could be made to ask.
+    std::optional<QString> readBackTable(const QString &connectionString, const QString &table,
+                                         DbError *error = nullptr);
+
     // The procedure's declared parameters (without "@"), read once per procedure.
     std::optional<QStringList> procedureParameters(const QString &connectionString, const QString &procedure,
                                                    DbError *error = nullptr);

@@ -18,12 +18,20 @@ struct DbError {
     // on it waits for a new connection, or for none.
     bool lost = false;
     // A write (or a COMMIT) was sent and the connection went before its
-    // answer came: the server may have made it. Never set for work inside a
-    // transaction whose connection went, which the server rolled back.
+    // answer came, or the server answered it with an error after a first
+    // result (a row count, rows), or answered a COMMIT with an error: the
+    // server may have made it. Never set for work inside a transaction of the
+    // program's own, which is rolled back.
     bool mayHaveRun = false;
     // The statement got no answer within this many seconds (0: it did not
     // time out): the server may be there, only slow, or gone without a word.
     int timedOutAfter = 0;
+    // The server took the write and answered it with an error of its own (not
+    // the program's refusal before sending, not a lost connection): a batch
+    // goes on after most errors, and a procedure keeps what it did before it
+    // failed unless it rolls back, so the server may hold some of it. Never
+    // set inside a transaction of the program's own.
+    bool reachedServer = false;
     bool isSet() const { return number != 0 || !description.isEmpty(); }
 };
 

@@ -84,6 +84,10 @@ public:
     virtual const Database::RowRewrite *rowRewrite() const { return nullptr; }
     // Database::matchesObjectIdsByValue.
     virtual bool matchesObjectIdsByValue() const = 0;
+    // What follows a table's name in a read that must wait for another
+    // connection's COMMIT, or its rollback (Database::readBackTable); empty
+    // where every read waits so.
+    virtual QString waitsForCommit() const { return {}; }
 
     // A read; its rows ready to be walked, nullptr (with `error` and `outcome`) when it failed.
     virtual std::unique_ptr<Rows> read(DbConnection &conn, const QString &sql, const QVariantList &params,

@@ -434,6 +434,10 @@ public:
 
     // uniqueidentifier columns compare by value.
     bool matchesObjectIdsByValue() const override { return true; }
+    // Under READ_COMMITTED_SNAPSHOT a plain read gives the last committed
+    // version at once; this hint takes shared locks as locking READ COMMITTED
+    // does, on a view's tables too.
+    QString waitsForCommit() const override { return QStringLiteral(" WITH (READCOMMITTEDLOCK)"); }
 
     std::unique_ptr<Rows> read(DbConnection &, const QString &sql, const QVariantList &params, DbError *error,
                                Outcome &outcome) override
@@ -470,13 +474,13 @@ public:
             return bound;
         auto st = statement();
         if (!st->execute(sql, values))
-            return sent(*st, failed(*st, error), error);
+            return sent(*st, failed(*st, error), error, false);
         if (rowsAffected)
             *rowsAffected = int(st->rowCount());
         // An error a trigger raises after a first result is the statement's failure.
         StatementResults results(*st);
         if (!sqlserver::readEveryResult(results, error))
-            return sent(*st, failed(*st, error), error);
+            return sent(*st, failed(*st, error), error, true);
         return Outcome::Done;
     }
 
@@ -512,14 +516,15 @@ public:
         {
             auto st = statement();
             StatementResults results(*st);
-            if (st->execute(call.sql, values) && sqlserver::readEveryResult(results, error)) {
+            const bool executed = st->execute(call.sql, values);
+            if (executed && sqlserver::readEveryResult(results, error)) {
                 if (error)
                     *error = {};
                 return Outcome::Done;
             }
             // (Whatever the failed batch left unread is discarded before another statement runs.)
-            if (const Outcome outcome = failed(*st, error); isLost(outcome))
-                return sent(*st, outcome, error);
+            if (const Outcome outcome = sent(*st, failed(*st, error), error, executed); isLost(outcome))
+                return outcome;
         }
         // The batch may have ended before it turned the counts on again, or
         // the procedure with a transaction of its own still open.
@@ -546,8 +551,10 @@ public:
         auto st = statement();
         StatementResults results(*st);
         QSqlRecord rec;
-        if (!st->execute(insert.sql, values) || !sqlserver::readEveryResult(results, error, &rec))
-            return sent(*st, failed(*st, error), error);
+        if (!st->execute(insert.sql, values))
+            return sent(*st, failed(*st, error), error, false);
+        if (!sqlserver::readEveryResult(results, error, &rec))
+            return sent(*st, failed(*st, error), error, true);
         readBack = !rec.isEmpty();
         if (readBack) {
             for (int i = 0; i < add.names.size(); ++i)
@@ -675,12 +682,21 @@ private:
     }
 
     // A write's request went: when the connection went before its answer,
-    // the server may have made the change. Not when the statement never
-    // handed its request on (odbc::Statement::sent).
-    static Outcome sent(const odbc::Statement &st, Outcome outcome, DbError *error)
+    // the server may have made the change. An error of the server's own took
+    // the request (reachedServer); after a first result (`resultCame`: a row
+    // count, rows) something of it ran, so the server may have made the
+    // change too. Neither when the statement never handed its request on
+    // (odbc::Statement::sent).
+    static Outcome sent(const odbc::Statement &st, Outcome outcome, DbError *error, bool resultCame)
     {
-        if (isLost(outcome) && error && st.sent())
+        if (!error || !st.sent())
+            return outcome;
+        if (isLost(outcome)) {
             error->mayHaveRun = true;
+        } else if (outcome == Outcome::Failed && st.failure().native() != 0) {
+            error->reachedServer = true;
+            error->mayHaveRun = resultCame;
+        }
         return outcome;
     }
 

@@ -192,6 +192,8 @@ void frmSchedules::cmdSave_Click()
                          platform::MsgButtons::Ok, {}, this);
         break;
     case ScheduleSave::Failed: reportFailure(error, "cmdSave_Click"); break;
+    // Not saved as far as the window knows: Save writes the same days again.
+    case ScheduleSave::InDoubt: platform::msgBox(error.description, platform::MsgButtons::Ok, {}, this); break;
     }
 }
 

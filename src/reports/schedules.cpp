@@ -31,24 +31,29 @@ bool sameSchedule(const QVariant &ignoreHolidays, const std::array<QVariant, 7> 
     return true;
 }
 
-// After a save whose COMMIT's answer was lost: the rows of the schedule's
-// name, read once. Saved when one holds what was written and none still holds
-// what it replaced; Failed otherwise (`failure` as it was), or with the words
-// of a write in doubt when they could not be read.
+// After a save whose COMMIT's answer was lost, or answered with an error:
+// the rows of the schedule's name, read once, waiting for a COMMIT still
+// under way. Saved when one holds what was written and none still holds what
+// it replaced; Failed otherwise (`failure` as it was); InDoubt, with the
+// words of a write in doubt, when they could not be read.
 ScheduleSave readBack(AppContext &ctx, const ScheduleRow &before, const std::array<QVariant, 7> &days,
                       const QVariant &ignoreHolidays, DbError *failure)
 {
     DbError error;
     const bool unnamed = before.DisplayName.isNull();
-    platform::Recordset rs =
-        ctx.db().open(ctx.state().gConnectionString,
-                      QStringLiteral("SELECT * FROM Schedule WHERE DisplayName ")
-                          + (unnamed ? QStringLiteral("IS NULL") : QStringLiteral("= ?")),
-                      unnamed ? QVariantList{} : QVariantList{before.DisplayName}, &error);
+    const std::optional<QString> table =
+        ctx.db().readBackTable(ctx.state().gConnectionString, QStringLiteral("Schedule"), &error);
+    platform::Recordset rs;
+    if (table)
+        rs = ctx.db().open(ctx.state().gConnectionString,
+                           QStringLiteral("SELECT * FROM %1 WHERE DisplayName ").arg(*table)
+                               + (unnamed ? QStringLiteral("IS NULL") : QStringLiteral("= ?")),
+                           unnamed ? QVariantList{} : QVariantList{before.DisplayName}, &error);
     if (!rs.isOpen()) {
-        failure->description =
-            writeInDoubtMessage(QStringLiteral("the schedule could not be read back: %1").arg(error.description));
-        return ScheduleSave::Failed;
+        failure->description = writeInDoubtMessage(
+            QStringLiteral("%1; the schedule could not be read back: %2").arg(failure->description, error.description),
+            failure->lost, failure->timedOutAfter);
+        return ScheduleSave::InDoubt;
     }
     bool holdsNew = false;
     bool holdsOld = false;

@@ -51,16 +51,17 @@ struct ScheduleRow {
 // Every schedule, in the order the table gives them; nullopt with `error`.
 std::optional<QList<ScheduleRow>> readSchedules(AppContext &ctx, platform::DbError *error);
 
-enum class ScheduleSave { Saved, NotFound, NotUnique, Failed };
+enum class ScheduleSave { Saved, NotFound, NotUnique, Failed, InDoubt };
 
 // Writes the seven days and the holiday setting of the schedule `row` in one
 // statement inside one transaction. The row must still be as it was read and
 // be the only row so: NotFound when it was changed or removed meanwhile,
 // NotUnique when another row is identical to it; nothing is written then.
-// A COMMIT whose answer was lost is not taken for a failure: the rows of the
-// schedule's name are read once, and when they hold what was written the save
-// is Saved; a read that fails leaves it Failed with the words of a write in
-// doubt. On success `row` takes the stored values.
+// A COMMIT whose answer was lost, or answered with an error, is not taken
+// for a failure: the rows of the schedule's name are read once, and when they
+// hold what was written the save is Saved; a read that fails leaves it
+// InDoubt, `error` with the words of a write in doubt. Only on success does
+// `row` take the stored values.
 ScheduleSave saveSchedule(AppContext &ctx, ScheduleRow &row, const std::array<DayMask, 7> &days,
                           bool observeHolidays, platform::DbError *error);
 

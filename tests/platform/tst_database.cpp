@@ -723,11 +723,14 @@ void TestDatabase::tdsBatchReading_data()
     QTest::addColumn<QString>("prelude"); // what the procedure answers before its end: "count", "rows" or ""
     QTest::addColumn<QString>("handler");
     QTest::addColumn<QString>("failure"); // "" when the call goes through
+    // The failure came after a result the program saw: the server may have made the change.
+    QTest::addColumn<bool>("mayHaveRun");
     const QString gone = QStringLiteral("{0000DEAD-0000-4000-8000-000000000001}");
-    QTest::newRow("procedure: an error after a row count") << "count" << gone << "there is no CallHandler row";
-    QTest::newRow("procedure: an error after rows") << "rows" << gone << "there is no CallHandler row";
-    QTest::newRow("procedure: rows, then its end") << "rows" << QString(ids::Goodbye) << "";
-    QTest::newRow("statement: an error after a count and rows") << "" << QString(ids::Goodbye) << "UNIQUE";
+    // A row count inside the call reaches the program only after the error (FreeTDS).
+    QTest::newRow("procedure: an error after a row count") << "count" << gone << "there is no CallHandler row" << false;
+    QTest::newRow("procedure: an error after rows") << "rows" << gone << "there is no CallHandler row" << true;
+    QTest::newRow("procedure: rows, then its end") << "rows" << QString(ids::Goodbye) << "" << false;
+    QTest::newRow("statement: an error after a count and rows") << "" << QString(ids::Goodbye) << "UNIQUE" << true;
 }
 
 // Every result of a batch is read on SQL Server, so an error after a first
@@ -739,6 +742,7 @@ void TestDatabase::tdsBatchReading()
     QFETCH(QString, prelude);
     QFETCH(QString, handler);
     QFETCH(QString, failure);
+    QFETCH(bool, mayHaveRun);
     test::FakeSeams seams;
     test::TestServer server;
     QVERIFY(test::sql(server.ctx(), QStringLiteral("CREATE TABLE TdsProcedurePrelude (Procedure TEXT, Answer TEXT)")));
@@ -757,6 +761,8 @@ void TestDatabase::tdsBatchReading()
                            &err);
     QCOMPARE(done, failure.isEmpty());
     QVERIFY2(err.description.contains(failure), qPrintable(err.description));
+    QCOMPARE(err.mayHaveRun, mayHaveRun);
+    QCOMPARE(err.reachedServer, !done); // the server answered every failure here itself
     QCOMPARE(test::storedRow(server.ctx(), QStringLiteral("SELECT TextName FROM CallHandler WHERE CallHandlerObjectID = ?"),
                              {ids::Goodbye}) == QStringLiteral("Farewell"),
              handler == ids::Goodbye);

@@ -1,6 +1,6 @@
 // The program on SQL Server's ordinary faults, played by the TDS stand-in: a
 // connection cut before, after or at the commit of a request, a deadlock
-// victim, a lock time-out, an error after the results. Each row makes one
+// victim, a lock time-out, an error after the results (a COMMIT's too). Each row makes one
 // operation meet one fault, checks what the user is told, the audit line
 // and the rows behind the server, and then that the next operation without
 // a fault works on a new connection: a transaction whole or not at all, the
@@ -73,6 +73,17 @@ QStringList logLines(AppContext &ctx, const QString &kind)
     return lines;
 }
 
+// The procedures answer a row before anything else, as procedures of a real
+// server that select what they wrote do: an error they raise then comes after
+// a result the program sees.
+bool rowsFirst(AppContext &ctx, const QStringList &procedures)
+{
+    bool made = test::sql(ctx, QStringLiteral("CREATE TABLE TdsProcedurePrelude (Procedure TEXT, Answer TEXT)"));
+    for (const QString &procedure : procedures)
+        made = made && test::sql(ctx, QStringLiteral("INSERT INTO TdsProcedurePrelude VALUES (?, 'rows')"), {procedure});
+    return made;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Op)
@@ -83,7 +94,11 @@ class TestTdsFaults : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void init() { m_seams = std::make_unique<test::FakeSeams>(); }
+    void init()
+    {
+        m_seams = std::make_unique<test::FakeSeams>();
+        m_reloads = 0;
+    }
     void cleanup();
     void faultThenNextOperation_data();
     void faultThenNextOperation();
@@ -91,13 +106,16 @@ private slots:
     void refusedBeforeItsTransaction();
     void commitAnswerLostAndNotReadBack_data();
     void commitAnswerLostAndNotReadBack();
+    void commitNotKeptWhileAnotherTookTheAlias();
     void routingChangeWhoseNameCannotBeRead();
-    void pageAfterAnEditInDoubt();
+    void pageAfterAnEditTheServerTook_data();
+    void pageAfterAnEditTheServerTook();
     void textOutsideTheCodePage_data();
     void textOutsideTheCodePage();
     void textLongerThanItsParameter();
     void serverThatStopsAnswering_data();
     void serverThatStopsAnswering();
+    void countsAfterAFailedCall_data();
     void countsAfterAFailedCall();
     void editAfterAnIdleCut();
     void transactionEndsWithItsWork_data();
@@ -124,6 +142,8 @@ private:
     QStringList copies(int n) const;
     QStringList shown() const { return m_seams->messages->texts(); }
     QString m_scheduleError;
+    ScheduleSave m_scheduleSave = ScheduleSave::Failed;
+    int m_reloads = 0; // the context told that the server may hold what the page does not show
 
     std::unique_ptr<test::FakeSeams> m_seams;
     std::unique_ptr<test::TestServer> m_server;
@@ -152,6 +172,7 @@ bool TestTdsFaults::start(const test::TdsAccess &access, const platform::Connect
     ctx().state().gVersion = getVersion(ctx());
     if (!ctx().log().WriteLogHeader(m_server->folder() + QStringLiteral("/faults.log"), {}))
         return false;
+    ctx().setWriteInDoubtListener([this] { ++m_reloads; }, this);
     m_tree = std::make_unique<RoutingTree>(ctx());
     QString root;
     return m_tree->StartNewTree(root, 0);
@@ -189,9 +210,9 @@ bool TestTdsFaults::attempt(Op op, int n)
         ScheduleRow &row = rows->first();
         auto days = row.dayMasks();
         days[0].flip(size_t(n));
-        const bool saved = saveSchedule(ctx(), row, days, row.observesHolidays(), &error) == ScheduleSave::Saved;
+        m_scheduleSave = saveSchedule(ctx(), row, days, row.observesHolidays(), &error);
         m_scheduleError = error.description; // the schedule window shows it
-        return saved;
+        return m_scheduleSave == ScheduleSave::Saved;
     }
     case Op::OpenNode: {
         platform::OutlineNode *node = test::link(*m_tree, m_tree->ATTree().root(), n % 2 ? QStringLiteral("2")
@@ -244,6 +265,7 @@ void TestTdsFaults::faultThenNextOperation_data()
         {"deadlock", Fault::Kind::Deadlock, Aim::Target},      {"lock time-out", Fault::Kind::LockTimeout, Aim::Target},
         {"error after results", Fault::Kind::RowsThenError, Aim::Target},
         {"cut at commit", Fault::Kind::CutAtCommit, Aim::Commit},
+        {"commit answered with an error", Fault::Kind::RowsThenError, Aim::Commit},
         {"commit answer lost", Fault::Kind::CutAfter, Aim::Commit},
         {"restart", Fault::Kind::CutBefore, Aim::Restart}};
     for (const auto &[opName, op] : ops)
@@ -274,12 +296,18 @@ void TestTdsFaults::faultThenNextOperation()
     } else {
         tds().addFault({kind, aim == Aim::Commit ? QStringLiteral("COMMIT") : match, aim == Aim::Commit ? 0 : skip});
     }
+    // The error after a procedure's results: they come before it.
+    const bool errorAfterAResult = kind == Fault::Kind::RowsThenError && aim == Aim::Target;
+    if (errorAfterAResult)
+        QVERIFY(rowsFirst(ctx(), {QStringLiteral("sp_ModifyCallHandler"), QStringLiteral("sp_ModifyMenuEntry")}));
 
     // A read that met a connection found gone (a server restarted, a
-    // connection cut while idle) runs once more on a new one, and so does a
-    // COMMIT's answer lost after the server kept it: nothing is told.
+    // connection cut while idle) runs once more on a new one, and a COMMIT
+    // whose answer was lost, or answered with an error, after the server
+    // kept it is read back: nothing is told.
     const bool gone = kind == Fault::Kind::CutBefore || kind == Fault::Kind::CutAfter;
-    const bool made = aim == Aim::Restart || (aim == Aim::Commit && kind == Fault::Kind::CutAfter);
+    const bool made = aim == Aim::Restart
+                      || (aim == Aim::Commit && (kind == Fault::Kind::CutAfter || kind == Fault::Kind::RowsThenError));
     if ((!writes(op) && gone) || made) {
         QVERIFY2(attempt(op, 0), qPrintable(shown().join(u'\n') + m_scheduleError));
         QCOMPARE(tds().faultsHit(), faults);
@@ -301,15 +329,18 @@ void TestTdsFaults::faultThenNextOperation()
         QCOMPARE(stored(op), before);
     if (op == Op::CreateHandler)
         QCOMPARE(copies(0), QStringList{});
-    // A write whose connection went after it was sent is told, once, as one
-    // the server may have made, and audited so.
-    const QString inDoubt = writeInDoubtText();
+    // A write whose connection went after it was sent, or that the server
+    // answered with an error after a result, is told, once, as one the server
+    // may have made, and audited so. Whatever its answer, the server took it:
+    // the page is loaded again.
     if (op == Op::DisplayName || op == Op::RouteKey) {
+        const QString inDoubt = writeInDoubtText(gone);
         const QStringList failed = logLines(ctx(), QStringLiteral("FAILED_UPDATE"));
         QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed[0].contains(inDoubt), gone);
-        if (gone)
+        QCOMPARE(failed[0].contains(inDoubt), gone || errorAfterAResult);
+        if (gone || errorAfterAResult)
             QVERIFY2(shown().size() == 1 && shown()[0].contains(inDoubt, Qt::CaseInsensitive), qPrintable(shown().join(u'\n')));
+        QCOMPARE(m_reloads, 1);
         if (kind == Fault::Kind::CutAfter)
             QVERIFY(stored(op) != before);
     }
@@ -381,9 +412,9 @@ void TestTdsFaults::commitAnswerLostAndNotReadBack_data()
 {
     QTest::addColumn<Op>("op");
     QTest::addColumn<QString>("readBack");
-    // A creation's first look-up by alias, for a free one, comes before its transaction.
-    QTest::newRow("creation") << Op::CreateHandler << "SELECT Alias FROM vw_CallHandler";
-    QTest::newRow("schedule") << Op::SaveSchedule << "FROM Schedule WHERE DisplayName";
+    // Each read back so that it waits for a COMMIT still under way.
+    QTest::newRow("creation") << Op::CreateHandler << "FROM vw_CallHandler WITH (READCOMMITTEDLOCK) WHERE CallHandlerObjectID";
+    QTest::newRow("schedule") << Op::SaveSchedule << "FROM Schedule WITH (READCOMMITTEDLOCK) WHERE DisplayName";
 }
 
 void TestTdsFaults::commitAnswerLostAndNotReadBack()
@@ -393,11 +424,12 @@ void TestTdsFaults::commitAnswerLostAndNotReadBack()
     QVERIFY(start());
     const QString before = stored(op);
     tds().addFault({Fault::Kind::CutAfter, QStringLiteral("COMMIT")});
-    tds().addFault({Fault::Kind::LockTimeout, readBack, op == Op::CreateHandler ? 1 : 0});
+    tds().addFault({Fault::Kind::LockTimeout, readBack});
     QVERIFY(!attempt(op, 0));
     QCOMPARE(tds().faultsHit(), 2);
     QVERIFY(stored(op) != before); // the server kept it
     if (op == Op::SaveSchedule) {
+        QCOMPARE(m_scheduleSave, ScheduleSave::InDoubt);
         QVERIFY2(m_scheduleError.contains(writeInDoubtText(), Qt::CaseInsensitive), qPrintable(m_scheduleError));
         return;
     }
@@ -408,6 +440,24 @@ void TestTdsFaults::commitAnswerLostAndNotReadBack()
     for (const QString &told : {shown()[0], failed[0]})
         QVERIFY2(told.contains(QStringLiteral("may have been created. Look for its alias \"Copy0\" before creating it again")),
                  qPrintable(told));
+}
+
+// A COMMIT whose answer was lost and that the server did not keep, while
+// another client made an object of the same alias: the new object is looked
+// for by its own ObjectID, so the creation failed and its copies go.
+void TestTdsFaults::commitNotKeptWhileAnotherTookTheAlias()
+{
+    QVERIFY(start());
+    Fault cut{Fault::Kind::CutAtCommit, QStringLiteral("COMMIT")};
+    cut.meanwhile = QStringLiteral("INSERT INTO CallHandler (Alias, TextName) VALUES ('Copy0', 'Copy 0')");
+    tds().addFault(cut);
+    QVERIFY(!attempt(Op::CreateHandler, 0));
+    QCOMPARE(tds().faultsHit(), 1);
+    QCOMPARE(test::storedRow(ctx(), QStringLiteral("SELECT COUNT(*) FROM CallHandler WHERE Alias = ?"), {QStringLiteral("Copy0")}),
+             QStringLiteral("1"));
+    QCOMPARE(copies(0), QStringList{});
+    QCOMPARE(logLines(ctx(), QStringLiteral("FAILED_ADD_NEW")).size(), 1);
+    QCOMPARE(logLines(ctx(), QStringLiteral("ADD_NEW")), QStringList{});
 }
 
 // A routing change saved whose destination's name cannot be read after the
@@ -427,20 +477,39 @@ void TestTdsFaults::routingChangeWhoseNameCannotBeRead()
     QVERIFY(test::logText(ctx()).contains(QStringLiteral("(error):1205 (")));
 }
 
-// An edit on a page whose connection went after it was sent: one message
-// says the server may have made it, and the page shows what the server holds
-// as its load reads it, not the value it showed before the edit.
-void TestTdsFaults::pageAfterAnEditInDoubt()
+// An edit the server took and did not answer as made: its connection went
+// after it was sent, or an error came after a result (one message says the
+// server may have made it), or an error alone (the error and "Failed to
+// update database"). The page and the grid show what the server holds as
+// their loads read it, not the value shown before the edit.
+void TestTdsFaults::pageAfterAnEditTheServerTook_data()
 {
+    QTest::addColumn<Fault::Kind>("kind");
+    QTest::addColumn<bool>("resultFirst");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("answer lost") << Fault::Kind::CutAfter << false << QStringList{writeInDoubtText()};
+    QTest::newRow("an error after a result") << Fault::Kind::RowsThenError << true << QStringList{writeInDoubtText(false)};
+    QTest::newRow("an error alone, the counts off")
+        << Fault::Kind::RowsThenError << false
+        << QStringList{QStringLiteral("(error):50000 "), QStringLiteral("Failed to update database")};
+}
+
+void TestTdsFaults::pageAfterAnEditTheServerTook()
+{
+    QFETCH(Fault::Kind, kind);
+    QFETCH(bool, resultFirst);
+    QFETCH(QStringList, told);
     test::MainWindowFixture f;
     QVERIFY(f.start(true));
+    if (resultFirst)
+        QVERIFY(rowsFirst(f.server->ctx(), {QStringLiteral("sp_ModifyCallHandler")}));
     f.window->findChild<QTabWidget *>(QStringLiteral("TabTreeGrid"))->setCurrentIndex(1);
     f.window->findChild<QComboBox *>(QStringLiteral("cmbShowObjectType"))->setCurrentIndex(0);
     auto *grid = f.window->findChild<QTableView *>(QStringLiteral("gridObjects"));
     grid->setCurrentIndex(grid->model()->index(f.window->gridModel().rowOfObject(ids::Sales), 0));
     auto *box = f.window->findChild<platform::ValidatingLineEdit *>(QStringLiteral("txtHandlerProfileDisplayName"));
     QCOMPARE(box->text(), QStringLiteral("Sales"));
-    f.server->tds()->addFault({Fault::Kind::CutAfter, QStringLiteral("sp_ModifyCallHandler")});
+    f.server->tds()->addFault({kind, QStringLiteral("EXEC [sp_ModifyCallHandler]")});
 
     test::reveal(box);
     box->setFocus(Qt::MouseFocusReason);
@@ -450,8 +519,15 @@ void TestTdsFaults::pageAfterAnEditInDoubt()
     grid->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(box->text(), QStringLiteral("Sales East"));
     QCOMPARE(f.server->tds()->faultsHit(), 1);
-    const QStringList told = f.seams->messages->texts();
-    QVERIFY2(told.size() == 1 && told[0].contains(writeInDoubtText(), Qt::CaseInsensitive), qPrintable(told.join(u'\n')));
+    const QStringList shown = f.seams->messages->texts();
+    QCOMPARE(shown.size(), told.size());
+    for (qsizetype i = 0; i < told.size(); ++i)
+        QVERIFY2(shown[i].contains(told[i], Qt::CaseInsensitive), qPrintable(shown.join(u'\n')));
+    const QStringList failed = logLines(f.server->ctx(), QStringLiteral("FAILED_UPDATE"));
+    QVERIFY2(failed.size() == 1 && failed[0].contains(QStringLiteral(", TextName, Sales East")), qPrintable(failed.join(u'\n')));
+    QTRY_COMPARE(grid->model()->index(f.window->gridModel().rowOfObject(ids::Sales), 0).data().toString(),
+                 QStringLiteral("Sales East"));
+    QCOMPARE(box->text(), QStringLiteral("Sales East"));
     f.stop();
 }
 
@@ -543,16 +619,35 @@ void TestTdsFaults::serverThatStopsAnswering()
 }
 
 // A call that failed may have ended its batch before the row counts were
-// turned on again (a value the procedure cannot convert ends it); a later
-// statement still counts its rows (the schedule save reads how many rows it changed).
+// turned on again (a value the procedure cannot convert ends it), or its
+// procedure with a transaction of its own still open (error 266): a later
+// statement still counts its rows (the schedule save reads how many rows it
+// changed), and a later write is committed, not held inside that transaction.
+void TestTdsFaults::countsAfterAFailedCall_data()
+{
+    QTest::addColumn<bool>("leftOpen");
+    QTest::newRow("a value the procedure cannot convert") << false;
+    QTest::newRow("a transaction the procedure left open") << true;
+}
+
 void TestTdsFaults::countsAfterAFailedCall()
 {
+    QFETCH(bool, leftOpen);
     QVERIFY(start());
+    if (leftOpen) {
+        Fault open{Fault::Kind::RowsThenError, QStringLiteral("EXEC")};
+        open.number = 266;
+        tds().addFault(open);
+    }
     QVERIFY(!UpdateValue(ctx(), QStringLiteral("sp_ModifyCallHandler"),
                          {{QStringLiteral("CallHandlerObjectID"), ids::Sales, 72},
-                          {QStringLiteral("MaxMsgLen"), QStringLiteral("many"), 200}}));
+                          leftOpen ? classProcParam(QStringLiteral("TextName"), QStringLiteral("Sales 0"), 200)
+                                   : classProcParam(QStringLiteral("MaxMsgLen"), QStringLiteral("many"), 200)}));
+    QCOMPARE(tds().faultsHit(), leftOpen ? 1 : 0);
     QVERIFY(!shown().isEmpty());
     QVERIFY(attempt(Op::SaveSchedule, 1));
+    QVERIFY(attempt(Op::DisplayName, 1));
+    QCOMPARE(stored(Op::DisplayName), QStringLiteral("Sales 1"));
 }
 
 // A connection cut while it stood idle (a server restart, a firewall) is

@@ -971,8 +971,12 @@ StatementResult Session::Private::runProcedure(const QList<Token> &t, qsizetype 
     return failed(mapped.number == 102 ? 50000 : mapped.number, mapped.number == 102 ? e.description : mapped.message);
 }
 
-StatementResult Session::Private::runSqlite(const QString &statement, const QList<Value> &params)
+StatementResult Session::Private::runSqlite(const QString &sent, const QList<Value> &params)
 {
+    // How SQL Server locks for a read; SQLite's reads here wait for no one.
+    static const QRegularExpression lockHint(QStringLiteral("\\s+WITH\\s*\\(\\s*READCOMMITTEDLOCK\\s*\\)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QString statement = QString(sent).remove(lockHint);
     QString text;
     const QList<Token> tokens = scan(statement, &text);
     int highest = 0;

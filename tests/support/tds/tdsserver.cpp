@@ -210,6 +210,7 @@ private:
     QByteArray m_in;      // bytes received, not yet a whole packet
     QByteArray m_message; // packets of the message so far
     std::unique_ptr<Session> m_session;
+    QString m_file; // the session's SQLite file
     quint32 m_version = 0;
     int m_packetSize = 4096;
     QHash<qint32, Prepared> m_prepared;
@@ -389,6 +390,8 @@ void Connection::answer(const Request &request, const Hit &hit)
                            tds72())
               + token::done(request.type == Rpc ? token::DoneProc : token::Done, token::Error, 0, tds72()));
     }
+    if (fault && !fault->meanwhile.isEmpty())
+        Session(m_file).run(fault->meanwhile);
 }
 
 void Connection::endStall()
@@ -450,8 +453,10 @@ void Connection::login(const QByteArray &message)
     const QString user = field(40);
     const QString name = field(68);
     const auto database = m_shared.find(name);
-    if (database)
-        m_session = std::make_unique<Session>(database->second);
+    if (database) {
+        m_file = database->second;
+        m_session = std::make_unique<Session>(m_file);
+    }
     if (!m_session || !m_session->isOpen()) {
         QString why = QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(name);
         if (m_session)
@@ -594,6 +599,8 @@ QList<StatementResult> Connection::runOrFail(QByteArray &out, const QString &tex
     });
     const qsizetype target = carrier == statements.cend() ? 0 : carrier - statements.cbegin();
     return m_session->run(text, values, [&](qsizetype n, const StatementResult *ran) -> std::optional<StatementResult> {
+        if (n == target && !ran && !refuses && fault->number == 266 && !m_session->inTransaction())
+            m_session->begin(); // the procedure's own, which it does not end
         if (n != target || (ran == nullptr) != refuses) // a refusal before the statement, an error after it
             return std::nullopt;
         StatementResult r = ran ? *ran : StatementResult{};

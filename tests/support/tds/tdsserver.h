@@ -85,7 +85,10 @@ public:
         int skip = 0;       // matching requests let through first
         int times = 1;      // matching requests hit, then the fault is spent; 0: every one
         int seconds = 0;    // Stall
-        int number = 50000; // RowsThenError
+        int number = 50000; // RowsThenError; 266 (a procedure ended with its own transaction open) leaves one open
+        // Once the request the fault hits is answered or cut, this runs on a
+        // connection of its own and is committed: what another client writes meanwhile.
+        QString meanwhile = {};
     };
     void addFault(const Fault &fault);
     void clearFaults();
