@@ -741,6 +741,14 @@ void TestTdsFaults::loginNeverAnswered()
 
 namespace {
 
+// A login that gets no answer gives up after a second: the rows count logins, not seconds.
+void loginsGiveUpAtOnce(test::MainWindowFixture &f)
+{
+    platform::ConnectionTiming timing;
+    timing.loginTimeout = 1;
+    f.server->ctx().db().setTiming(timing);
+}
+
 // Shows the object `id` of a grid kind through the window's grid, as a click on its row does.
 bool showInGrid(test::MainWindowFixture &f, int kind, const QString &id)
 {
@@ -797,9 +805,7 @@ void TestTdsFaults::pageLoadMeetsTheLoss()
     test::TdsAccess access;
     access.extra = QStringLiteral("Timeout=1");
     QVERIFY(f.start(false, access));
-    platform::ConnectionTiming quickLogin;
-    quickLogin.loginTimeout = 1;
-    f.server->ctx().db().setTiming(quickLogin);
+    loginsGiveUpAtOnce(f);
     QVERIFY(showInGrid(f, kind, before));
     f.seams->messages->shown.clear(); // the sample's own faults, met on the way
     test::tds::TdsServer &tds = *f.server->tds();
@@ -849,9 +855,7 @@ void TestTdsFaults::windowActionMeetsTheLoss()
     QFETCH(QString, match);
     test::MainWindowFixture f;
     QVERIFY(f.start());
-    platform::ConnectionTiming quickLogin;
-    quickLogin.loginTimeout = 1;
-    f.server->ctx().db().setTiming(quickLogin);
+    loginsGiveUpAtOnce(f);
     test::tds::TdsServer &tds = *f.server->tds();
     tds.addFault({Fault::Kind::CutBefore, match});
     tds.setLoginsAnswered(false);
