@@ -149,7 +149,7 @@ std::optional<QString> xClientRefusal(const QString &name, bool answered, std::s
     switch (error) {
     case 0: return std::nullopt;
     case XCB_CONN_CLOSED_PARSE_ERR: return QStringLiteral("is not the name of a display");
-    case XCB_CONN_CLOSED_INVALID_SCREEN: return QStringLiteral("names a screen the display does not have");
+    case XCB_CONN_CLOSED_INVALID_SCREEN: return QStringLiteral("asks for a screen the display does not have");
     default: break;
     }
     QString why = answered ? QStringLiteral("refused the connection") : QStringLiteral("cannot be opened");

@@ -571,7 +571,7 @@ void TestStartup::withoutDisplay_data()
     const QString thirdScreen = m_oneScreen.display() + QStringLiteral(".3");
     QTest::newRow("screen the display lacks")
         << QStringList{"--demo"} << on(thirdScreen) << 1
-        << names(thirdScreen, "DISPLAY", "names a screen the display does not have");
+        << names(thirdScreen, "DISPLAY", "asks for a screen the display does not have");
     // Qt's X platform named, as often advised under Wayland.
     QTest::newRow("X platform named, display nothing serves")
         << QStringList{"--demo"} << on(silent) + QStringList{"QT_QPA_PLATFORM=xcb"} << 1
