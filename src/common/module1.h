@@ -44,7 +44,7 @@ public:
     WriteOutcome(bool written, const platform::DbError &error)
         : m_written(written), m_inDoubt(!written && error.mayHaveRun),
           m_reachedServer(!written && (error.mayHaveRun || error.reachedServer)), m_lost(!written && error.lost),
-          m_timedOutAfter(m_inDoubt ? error.timedOutAfter : 0),
+          m_timedOutAfter(m_inDoubt || m_lost ? error.timedOutAfter : 0),
           m_reason(m_inDoubt || m_lost ? error.description : QString())
     {
     }
@@ -58,7 +58,7 @@ public:
     bool lost() const { return m_lost; }
     // The driver's words for a write in doubt or lost.
     const QString &reason() const { return m_reason; }
-    // Seconds a write in doubt waited for its answer before it gave up (0: its connection went).
+    // Seconds a write in doubt or lost waited for an answer before it gave up (0: its connection went).
     int timedOutAfter() const { return m_timedOutAfter; }
     // What a write in doubt is audited with: the connection lost, or no answer in time.
     QString doubt() const;

@@ -334,6 +334,8 @@ bool NameLookupHandlerPage::load(AppContext &ctx, const QString &strObjectID, Se
     txtDirectoryHandlerZeroExitAction->setText(exitText(QStringLiteral("Zero")));
     txtDirectoryHandlerNoSelectionExitAction->setText(exitText(QStringLiteral("NoSelection")));
     txtDirectoryHandlerNoInputExitAction->setText(exitText(QStringLiteral("NoInput")));
+    // Exits left unread for a lost server must not look like exits never set.
+    pageCallerInput->setEnabled(!run.stopped());
 
     // Match list options
     choose(PageLoad::isTrue(rs, QStringLiteral("AutoRoute")), optNameLookupHandlerOnUniqueMatchRouteAutomatically,

@@ -1,6 +1,7 @@
 #include "editing/keylocks.h"
 
 #include "common/appcontext.h"
+#include "common/errors.h"
 #include "common/formatting.h"
 #include "common/objectid.h"
 #include "editing/editinghost.h"
@@ -12,9 +13,12 @@ namespace quillor {
 
 QString keysLostMessage(const QString &key, const WriteOutcome &lost, const QStringList &notSent, bool bLocked)
 {
+    QString why = lost.timedOutAfter() ? noAnswerWithin(lost.timedOutAfter())
+                                       : QStringLiteral("the connection to the database was lost");
+    why[0] = why[0].toUpper();
     QString told = lost.inDoubt()
                        ? QStringLiteral("Key %1: %2").arg(key, writeInDoubtMessage(lost.reason(), lost.lost(), lost.timedOutAfter()))
-                       : QStringLiteral("The connection to the database was lost (%1).").arg(lost.reason());
+                       : QStringLiteral("%1 (%2).").arg(why, lost.reason());
     if (!notSent.isEmpty())
         told += QStringLiteral("\nNot sent, so not %1: keys %2.")
                     .arg(bLocked ? QStringLiteral("locked") : QStringLiteral("unlocked"),
@@ -32,7 +36,7 @@ void SetOneKeyRuleLocks(EditingHost &host, qint16 objectType, const QList<KeyGri
     const platform::Database::Action action(ctx.db());
     const QString value = booleanText(bLocked);
     const QString parentAlias = host.CurrentlySelectedObject().Alias;
-    const QString notSentWhy = QStringLiteral("not sent: the connection to the database was lost");
+    QString notSentWhy;
     // The key whose write met the lost connection; each key after it is not sent.
     std::optional<std::pair<QString, WriteOutcome>> lostAt;
     QStringList notSent;
@@ -55,6 +59,9 @@ void SetOneKeyRuleLocks(EditingHost &host, qint16 objectType, const QList<KeyGri
                                                                {QStringLiteral("Locked"), bLocked, 200}});
         if (!outcome && outcome.lost()) {
             lostAt.emplace(row.key, outcome);
+            notSentWhy = QStringLiteral("not sent: ")
+                         + (outcome.timedOutAfter() ? noAnswerWithin(outcome.timedOutAfter())
+                                                    : QStringLiteral("the connection to the database was lost"));
             if (!outcome.inDoubt())
                 notSent << row.key;
             auditLine(ctx, outcome, audit, value, notSentWhy);

@@ -502,7 +502,7 @@ bool Database::matchesObjectIdsByValue(const QString &connectionString)
 }
 
 Outcome Database::onceMoreIfGone(const QString &location, DbError *error,
-                                 const std::function<Outcome(DbConnection &, bool &repeatable)> &attempt)
+                                 const std::function<Outcome(DbConnection &, bool &repeatable)> &attempt, qint64 idleMs)
 {
     // What met a connection found gone changed nothing the server kept and
     // handed on nothing: it runs once more, on a new connection (a server
@@ -513,7 +513,8 @@ Outcome Database::onceMoreIfGone(const QString &location, DbError *error,
     // the read its whole time-out, after which it is never run again.
     for (bool again = true;; again = false) {
         DbConnection *conn =
-            again ? connectChecked(location, m_timing.idleBeforeReadCheckMs, error) : connect(location, error);
+            again ? connectChecked(location, idleMs < 0 ? m_timing.idleBeforeReadCheckMs : idleMs, error)
+                  : connect(location, error);
         if (!conn)
             return Outcome::Lost;
         bool repeatable = true;
@@ -832,10 +833,15 @@ bool Database::inTransaction(const QString &connectionString, const std::functio
     // Work inside a transaction already under way is part of it.
     if (m_transactionLost.contains(location))
         return work();
-    const Outcome began = onceMoreIfGone(location, error, [&](DbConnection &conn, bool &) {
-        ++m_queryCount;
-        return conn.way->begin(conn, error);
-    });
+    // The BEGIN opens writes that are never sent again, so it is checked as
+    // a write is: after a second idle, not a minute.
+    const Outcome began = onceMoreIfGone(
+        location, error,
+        [&](DbConnection &conn, bool &) {
+            ++m_queryCount;
+            return conn.way->begin(conn, error);
+        },
+        m_timing.idleBeforeWriteCheckMs);
     if (began != Outcome::Done) {
         // Nothing a BEGIN that did not finish began can have been kept.
         if (error)

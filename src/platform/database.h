@@ -225,9 +225,11 @@ private:
     // when it met a connection found gone (Outcome::Gone) while `repeatable`
     // (nothing of it handed on), outside a transaction. A lost connection is
     // dropped and `error` marked lost. The last try's outcome; Lost when no
-    // connection could be made.
+    // connection could be made. A connection idle for longer than `idleMs`
+    // is checked first (-1: the read threshold).
     Outcome onceMoreIfGone(const QString &location, DbError *error,
-                           const std::function<Outcome(DbConnection &, bool &repeatable)> &attempt);
+                           const std::function<Outcome(DbConnection &, bool &repeatable)> &attempt,
+                           qint64 idleMs = -1);
     // Runs a read: its columns to `described`, then each row to `each`.
     // False, with `error`, when it failed or its rows broke off.
     bool read(const QString &connectionString, const QString &sql, const QVariantList &params,

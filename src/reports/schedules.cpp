@@ -31,8 +31,8 @@ bool sameSchedule(const QVariant &ignoreHolidays, const std::array<QVariant, 7> 
     return true;
 }
 
-// After a save whose COMMIT's answer was lost, or answered with an error:
-// the rows of the schedule's name, read once, waiting for a COMMIT still
+// After a save whose COMMIT's answer was lost, or answered with an error, or
+// one that found the row changed: the rows of the schedule's name, read once, waiting for a COMMIT still
 // under way. Saved when one holds what was written and none still holds what
 // it replaced; Failed otherwise (`failure` as it was); InDoubt, with the
 // words of a write in doubt, when they could not be read.
@@ -181,6 +181,16 @@ ScheduleSave saveSchedule(AppContext &ctx, ScheduleRow &row, const std::array<Da
         result = failure.mayHaveRun ? readBack(ctx, row, stored, ignoreHolidays, &failure) : ScheduleSave::Failed;
         if (result == ScheduleSave::Saved)
             failure = {};
+    }
+    if (result == ScheduleSave::NotFound) {
+        // A save the server made though its answer was in doubt (or the same
+        // days saved elsewhere) leaves no row as it was read: when the server
+        // already holds what is asked, Save pressed again has nothing to do.
+        DbError unread = failure;
+        if (readBack(ctx, row, stored, ignoreHolidays, &unread) == ScheduleSave::Saved) {
+            result = ScheduleSave::Saved;
+            failure = {};
+        }
     }
     if (error)
         *error = failure;

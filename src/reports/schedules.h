@@ -56,7 +56,9 @@ enum class ScheduleSave { Saved, NotFound, NotUnique, Failed, InDoubt };
 // Writes the seven days and the holiday setting of the schedule `row` in one
 // statement inside one transaction. The row must still be as it was read and
 // be the only row so: NotFound when it was changed or removed meanwhile,
-// NotUnique when another row is identical to it; nothing is written then.
+// NotUnique when another row is identical to it; nothing is written then. A
+// row changed already to what is asked (a save in doubt the server made) is
+// Saved.
 // A COMMIT whose answer was lost, or answered with an error, is not taken
 // for a failure: the rows of the schedule's name are read once, and when they
 // hold what was written the save is Saved; a read that fails leaves it

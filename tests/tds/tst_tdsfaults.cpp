@@ -126,9 +126,11 @@ private slots:
     void pageLoadMeetsTheLoss();
     void windowActionMeetsTheLoss_data();
     void windowActionMeetsTheLoss();
+    void lockAllKeysAfterACut_data();
     void lockAllKeysAfterACut();
     void connectionThatStopsAnswering_data();
     void connectionThatStopsAnswering();
+    void transactionAfterSilenceCheckedAsAWrite();
     void readNeverSentAgain_data();
     void readNeverSentAgain();
 
@@ -143,6 +145,8 @@ private:
     QStringList shown() const { return m_seams->messages->texts(); }
     QString m_scheduleError;
     ScheduleSave m_scheduleSave = ScheduleSave::Failed;
+    // The row as read and the days asked, as the schedule window keeps them.
+    std::pair<ScheduleRow, std::array<DayMask, 7>> m_scheduleAsked;
     int m_reloads = 0; // the context told that the server may hold what the page does not show
 
     std::unique_ptr<test::FakeSeams> m_seams;
@@ -210,6 +214,7 @@ bool TestTdsFaults::attempt(Op op, int n)
         ScheduleRow &row = rows->first();
         auto days = row.dayMasks();
         days[0].flip(size_t(n));
+        m_scheduleAsked = {row, days};
         m_scheduleSave = saveSchedule(ctx(), row, days, row.observesHolidays(), &error);
         m_scheduleError = error.description; // the schedule window shows it
         return m_scheduleSave == ScheduleSave::Saved;
@@ -431,6 +436,12 @@ void TestTdsFaults::commitAnswerLostAndNotReadBack()
     if (op == Op::SaveSchedule) {
         QCOMPARE(m_scheduleSave, ScheduleSave::InDoubt);
         QVERIFY2(m_scheduleError.contains(writeInDoubtText(), Qt::CaseInsensitive), qPrintable(m_scheduleError));
+        // Save pressed again finds the server holding what it asks.
+        auto &[row, days] = m_scheduleAsked;
+        const QString kept = stored(op);
+        platform::DbError error;
+        QCOMPARE(saveSchedule(ctx(), row, days, row.observesHolidays(), &error), ScheduleSave::Saved);
+        QCOMPARE(stored(op), kept);
         return;
     }
     QCOMPARE(copies(0).size(), 1);
@@ -789,6 +800,8 @@ void TestTdsFaults::pageLoadMeetsTheLoss_data()
     QTest::newRow("subscriber, cut at its one-key menu")
         << 1 << ids::AliceAdminHandler << ids::BobSalesHandler << menu << cut << false;
     QTest::newRow("interview handler, cut at its owner") << 2 << ids::Survey << ids::FeedbackInterview << owner << cut << false;
+    QTest::newRow("name lookup handler, cut at its owner")
+        << 3 << ids::SalesDirectory << ids::CompanyDirectory << owner << cut << false;
     QTest::newRow("name lookup handler, cut at its exits")
         << 3 << ids::SalesDirectory << ids::CompanyDirectory << destinations << cut << false;
 }
@@ -822,16 +835,18 @@ void TestTdsFaults::pageLoadMeetsTheLoss()
     QCOMPARE(tds.cancels(), cut ? 0 : 1);
     const QStringList told = f.seams->messages->texts();
     QVERIFY2(told.size() == 1, qPrintable(told.join(u'\n')));
-    if (kind == 0)
-        QVERIFY(!f.window->findChild<QWidget *>(QStringLiteral("pageHandlerMessages"))->isEnabled());
+    // A page the load did not reach stays disabled, then fills on a good load.
+    static const char *const unreached[] = {"pageHandlerMessages", "pageSubscriberUserInput",
+                                            "pageInterviewerQuestions", "pageDirectoryHandlerCallerInput"};
+    QWidget *rest = f.window->findChild<QWidget *>(QString::fromLatin1(unreached[kind]));
+    QVERIFY(rest && !rest->isEnabled());
 
     tds.setLoginsAnswered(true);
     QVERIFY(showInGrid(f, kind, before));
     f.seams->messages->shown.clear();
     QVERIFY(showInGrid(f, kind, shown));
     QVERIFY2(f.seams->messages->texts().isEmpty(), qPrintable(f.seams->messages->texts().join(u'\n')));
-    if (kind == 0)
-        QVERIFY(f.window->findChild<QWidget *>(QStringLiteral("pageHandlerMessages"))->isEnabled());
+    QVERIFY(rest->isEnabled());
     f.stop();
 }
 
@@ -873,18 +888,29 @@ void TestTdsFaults::windowActionMeetsTheLoss()
     f.stop();
 }
 
-// Lock all keys whose second key's write is cut, and every one after it:
-// one message names the key in doubt and the keys not sent, every key has
-// its line, and the page shows what the server holds.
+// Lock all keys whose second key's write is cut, or gets no answer in time,
+// and every one after it: one message names the key in doubt and the keys
+// not sent, every key has its line, and the page shows what the server holds.
+void TestTdsFaults::lockAllKeysAfterACut_data()
+{
+    QTest::addColumn<Fault::Kind>("kind");
+    QTest::addColumn<QString>("why"); // as the message and the lines say it
+    QTest::newRow("cut") << Fault::Kind::CutBefore << QStringLiteral("the connection to the database was lost");
+    QTest::newRow("no answer in time") << Fault::Kind::Stall << QStringLiteral("the server did not answer within 3 seconds");
+}
+
 void TestTdsFaults::lockAllKeysAfterACut()
 {
+    QFETCH(Fault::Kind, kind);
+    QFETCH(QString, why);
     test::MainWindowFixture f;
-    QVERIFY(f.start());
+    QVERIFY(f.start(false, {QStringLiteral("7.4"), {}, QStringLiteral("Timeout=3")}));
     QVERIFY(showInGrid(f, 0, ids::Sales));
     auto *keys = f.window->findChild<KeyGridWidget *>(QStringLiteral("gridHandlerKeys"));
     for (int row = KeyGridWidget::kFirstKeyRow; row <= KeyGridWidget::kLastKeyRow; ++row)
         QVERIFY(!keys->isLocked(row));
-    Fault cut{Fault::Kind::CutBefore, QStringLiteral("sp_ModifyMenuEntry")};
+    Fault cut{kind, QStringLiteral("sp_ModifyMenuEntry")};
+    cut.seconds = 20; // a stall the attention ends
     cut.skip = 1;
     cut.times = 0;
     test::tds::TdsServer &tds = *f.server->tds();
@@ -895,18 +921,19 @@ void TestTdsFaults::lockAllKeysAfterACut()
     QTest::mouseClick(lockAll, Qt::LeftButton);
     QCOMPARE(tds.faultsHit(), 1);
     const QStringList told = f.seams->messages->texts();
-    QVERIFY2(told.size() == 1 && told[0].startsWith(QStringLiteral("Key 1: The connection to the database was lost after "
-                                                                   "the change was sent: the server may have made it"))
+    QString doubt = why + QStringLiteral(" after the change was sent");
+    doubt[0] = doubt[0].toUpper();
+    QVERIFY2(told.size() == 1 && told[0].startsWith(QStringLiteral("Key 1: ") + doubt)
                  && told[0].endsWith(QStringLiteral("Not sent, so not locked: keys 2, 3, 4, 5, 6, 7, 8, 9, *, #.")),
              qPrintable(told.join(u'\n')));
     AppContext &ctx = f.server->ctx();
     QCOMPARE(logLines(ctx, QStringLiteral("UPDATE")).size(), 1);
     const QStringList failed = logLines(ctx, QStringLiteral("FAILED_UPDATE"));
     QCOMPARE(failed.size(), 11);
-    QVERIFY(failed[0].contains(writeInDoubtText()));
+    QVERIFY2(failed[0].contains(why + QStringLiteral(" after the change was sent")), qPrintable(failed[0]));
     for (const QString &line : failed.mid(1))
-        QVERIFY2(line.contains(QStringLiteral("True (not sent: the connection to the database was lost)")), qPrintable(line));
-    // As the server holds them: the first key locked, the one in doubt not (its request was cut before it ran).
+        QVERIFY2(line.contains(QStringLiteral("True (not sent: %1)").arg(why)), qPrintable(line));
+    // As the server holds them: the first key locked, the one in doubt not (its request was cut or cancelled before it ran).
     for (int row = KeyGridWidget::kFirstKeyRow; row <= KeyGridWidget::kLastKeyRow; ++row)
         QCOMPARE(keys->isLocked(row), row == KeyGridWidget::kFirstKeyRow);
     f.stop();
@@ -946,6 +973,28 @@ void TestTdsFaults::connectionThatStopsAnswering()
         QCOMPARE(stored(op), QStringLiteral("Sales 2"));
         QCOMPARE(logLines(ctx(), QStringLiteral("UPDATE")).size(), 2);
     }
+}
+
+// The BEGIN of a save opens writes that are never sent again: it is checked
+// after the writes' short idle, though reads would not be checked yet.
+void TestTdsFaults::transactionAfterSilenceCheckedAsAWrite()
+{
+    platform::ConnectionTiming timing;
+    timing.checkTimeout = 1;
+    timing.statementTimeout = 2;
+    timing.idleBeforeWriteCheckMs = 100;
+    QVERIFY(start({}, timing));
+    platform::DbError error;
+    auto rows = readSchedules(ctx(), &error);
+    QVERIFY(rows && !rows->isEmpty());
+    ScheduleRow &row = rows->first();
+    auto days = row.dayMasks();
+    days[0].flip(0);
+    QTest::qWait(200);
+    tds().addFault({Fault::Kind::Silence, QString()});
+    QCOMPARE(saveSchedule(ctx(), row, days, row.observesHolidays(), &error), ScheduleSave::Saved);
+    QCOMPARE(tds().cancels(), 1); // the check's
+    QCOMPARE(shown(), QStringList{});
 }
 
 // What decides whether a read runs once more: never after a time-out (the
