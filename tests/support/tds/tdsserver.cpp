@@ -70,6 +70,12 @@ struct Shared {
 
     QList<TdsServer::Fault> faults;
     QAtomicInt faultsHit;
+    int clearings = 0; // faults cleared (under the mutex): a cut armed before waits no longer
+    int cleared() const
+    {
+        QMutexLocker lock(&mutex);
+        return clearings;
+    }
 
     // The first unit of a request (a batch, each RPC, a transaction request) that a fault hits, and the fault.
     std::optional<std::pair<qsizetype, TdsServer::Fault>> hit(const QStringList &texts)
@@ -219,7 +225,7 @@ private:
     quint64 m_descriptors = 0;
     bool m_gone = false;        // cut: nothing more is read or answered
     bool m_silent = false;      // silenced: nothing more is run or answered, the socket stays open
-    bool m_cutAtCommit = false; // a CutAtCommit fault waits for the next commit
+    int m_cutAtCommit = -1; // a CutAtCommit fault waits for the next commit: the clearing it was armed after
     bool m_closeWhenSent = false;
     std::optional<Request> m_stalled;
     QList<std::pair<quint8, QByteArray>> m_waiting; // messages behind a stalled request
@@ -563,8 +569,8 @@ void Connection::before(const Fault *fault, bool commit)
     if (fault && fault->kind == Fault::Kind::CutBefore)
         throw Cut{};
     if (fault && fault->kind == Fault::Kind::CutAtCommit)
-        m_cutAtCommit = true;
-    if (commit && m_cutAtCommit)
+        m_cutAtCommit = m_shared.cleared();
+    if (commit && m_cutAtCommit == m_shared.cleared())
         throw Cut{}; // the cut rolls the transaction back
 }
 
@@ -844,6 +850,7 @@ void TdsServer::clearFaults()
 {
     QMutexLocker lock(&d->shared.mutex);
     d->shared.faults.clear();
+    ++d->shared.clearings;
 }
 
 int TdsServer::faultsHit() const { return d->shared.faultsHit.loadRelaxed(); }

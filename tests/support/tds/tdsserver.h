@@ -91,7 +91,7 @@ public:
         QString meanwhile = {};
     };
     void addFault(const Fault &fault);
-    void clearFaults();
+    void clearFaults(); // and a CutAtCommit still waiting for its commit
     int faultsHit() const; // requests hit since the server started
     // Cancels (attentions) received, answered or not: one for each statement
     // the client gave up waiting for.
