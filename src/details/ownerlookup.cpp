@@ -29,6 +29,12 @@ void report(int number, const QString &description)
     reportError(number, description, kProcedure, QStringLiteral("Form"), QStringLiteral("frmMain"));
 }
 
+// A failed read: a loss the action already told of goes to the log.
+void report(AppContext &ctx, const platform::DbError &error)
+{
+    reportDbError(ctx, error, kProcedure, QStringLiteral("Form"), QStringLiteral("frmMain"));
+}
+
 // The kind of the step that found the ObjectID, with its name; nullopt when
 // that step found nothing. A Null name is reported and leaves the name as it was.
 std::optional<qint16> found(const Step &step, int rows, const QVariant &name, QString &strDisplayName)
@@ -80,7 +86,7 @@ qint16 TolvaDBFindSubscriberOrDLbyObjectID(AppContext &ctx, const QString &strOb
     // failed one is reported and passed over. Not after a lost connection:
     // each would wait for the server as long again.
     if (together.lost) {
-        reportDbError(ctx, together, kProcedure, QStringLiteral("Form"), QStringLiteral("frmMain"));
+        report(ctx, together);
         strDisplayName = QStringLiteral("Invalid Link");
         return OwnerInvalidLink;
     }
@@ -90,7 +96,7 @@ qint16 TolvaDBFindSubscriberOrDLbyObjectID(AppContext &ctx, const QString &strOb
             connection, QStringLiteral("SELECT DisplayName FROM %1 WHERE %2 = ?").arg(QLatin1String(step.view), QLatin1String(step.key)),
             {id}, &err);
         if (!rs.isOpen()) {
-            reportDbError(ctx, err, kProcedure, QStringLiteral("Form"), QStringLiteral("frmMain"));
+            report(ctx, err);
             if (err.lost)
                 break;
             continue;

@@ -11,10 +11,20 @@
 
 namespace quillor {
 
+namespace {
+
+// Why a write met a lost connection: no answer in time, or the connection gone.
+QString lossWords(const WriteOutcome &lost)
+{
+    return lost.timedOutAfter() ? noAnswerWithin(lost.timedOutAfter())
+                                : QStringLiteral("the connection to the database was lost");
+}
+
+} // namespace
+
 QString keysLostMessage(const QString &key, const WriteOutcome &lost, const QStringList &notSent, bool bLocked)
 {
-    QString why = lost.timedOutAfter() ? noAnswerWithin(lost.timedOutAfter())
-                                       : QStringLiteral("the connection to the database was lost");
+    QString why = lossWords(lost);
     why[0] = why[0].toUpper();
     QString told = lost.inDoubt()
                        ? QStringLiteral("Key %1: %2").arg(key, writeInDoubtMessage(lost.reason(), lost.lost(), lost.timedOutAfter()))
@@ -59,9 +69,7 @@ void SetOneKeyRuleLocks(EditingHost &host, qint16 objectType, const QList<KeyGri
                                                                {QStringLiteral("Locked"), bLocked, 200}});
         if (!outcome && outcome.lost()) {
             lostAt.emplace(row.key, outcome);
-            notSentWhy = QStringLiteral("not sent: ")
-                         + (outcome.timedOutAfter() ? noAnswerWithin(outcome.timedOutAfter())
-                                                    : QStringLiteral("the connection to the database was lost"));
+            notSentWhy = QStringLiteral("not sent: ") + lossWords(outcome);
             if (!outcome.inDoubt())
                 notSent << row.key;
             auditLine(ctx, outcome, audit, value, notSentWhy);

@@ -330,8 +330,7 @@ DbConnection *Database::connect(const QString &location, DbError *error)
     }
     // Within one action a connect that failed is not waited for again.
     if (const auto failed = m_action.failedConnects.constFind(location); failed != m_action.failedConnects.cend()) {
-        if (error)
-            *error = *failed;
+        *error = *failed;
         lose(error);
         return nullptr;
     }
