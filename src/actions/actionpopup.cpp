@@ -234,6 +234,8 @@ void ActionPopup::openSlot(const SlotQuery &query, RoutingSlot slot, qint16 iAct
     // Deleted and made again since the page was loaded: the page's row is gone,
     // and a command would write to it.
     if (!query.rowIdColumn.isEmpty() && !sameObjectId(rs.text(query.rowIdColumn), slot.rowObjectId)) {
+        // The page is loaded again as this scope ends, after the message.
+        const platform::Database::Action action(m_ctx.db());
         msgBox(query.notFound);
         emit reloadRequested();
         return;
@@ -332,6 +334,8 @@ void ActionPopup::dispatch(QAction *chosen)
 void ActionPopup::applyAction(qint16 iAction, const QString &conversation, const QString &destination,
                               qint16 destinationType)
 {
+    // The write, the tree rows and the page that follow it meet a lost server once.
+    const platform::Database::Action change(m_ctx.db(), platform::Database::Action::Change);
     const SetUserActionResult result = SetUserAction(m_ctx, m_slot, iAction, conversation, destination, destinationType);
     // A write in doubt may have changed the link too: the tree shows what the server holds.
     if ((result.written || result.inDoubt) && !result.linkCode.isEmpty())
@@ -357,6 +361,7 @@ void ActionPopup::sendToHandler(CreationDialog &dialog, const QString &conversat
     // could not be used, routes nothing.
     if (!dialog.showModal() || dialog.strObjectID.trimmed().isEmpty())
         return;
+    const platform::Database::Action change(m_ctx.db(), platform::Database::Action::Change);
     // A new handler is there to list, whether or not the slot takes it.
     if (dialog.bCreated)
         emit handlerCreated(destinationType);
@@ -403,6 +408,7 @@ void ActionPopup::PopupActionLockKey_Click()
     setTick(LockKey, locked);
     if (refuseUnidentifiedRow(m_slot.rowObjectId))
         return;
+    const platform::Database::Action change(m_ctx.db(), platform::Database::Action::Change);
     // A subscriber's keys belong to its primary call handler.
     const bool written = writeAndAudit(m_ctx, QStringLiteral("sp_ModifyMenuEntry"),
                                        {classProcParam(QStringLiteral("MenuEntryObjectID"), m_slot.rowObjectId, 72),

@@ -4,7 +4,9 @@
 // from the server, record the slot and pop the menu up with the fitting
 // entries shown and ticked; and its commands, which write the chosen action.
 // The window connects reloadRequested (reload the detail tab) and
-// treeRowsChanged (rebuild the tree rows of an object).
+// treeRowsChanged (rebuild the tree rows of an object); both are emitted
+// inside the change's action, and the window has them follow it, once, at
+// its end.
 
 #include "actions/actionmenu.h"
 #include "actions/setuseraction.h"

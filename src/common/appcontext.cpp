@@ -7,6 +7,7 @@ AppContext::AppContext(std::shared_ptr<platform::ProcedureCatalogue> standInProc
     : m_standIn(std::move(standInProcedures)), m_identity(std::move(identity)),
       m_db(std::make_unique<platform::Database>(platform::ServerProfile{}, m_standIn))
 {
+    m_db->setActionLog([this](const QString &text) { m_log.logMessage(text); });
 }
 
 AppContext::~AppContext() = default;
@@ -15,6 +16,7 @@ bool AppContext::loadRegistry(const QString &path, QString *error)
 {
     const bool ok = m_registry.loadFile(path, error);
     m_db = std::make_unique<platform::Database>(platform::ServerProfile::fromRegistry(m_registry), m_standIn);
+    m_db->setActionLog([this](const QString &text) { m_log.logMessage(text); });
     return ok;
 }
 

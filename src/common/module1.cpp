@@ -323,6 +323,10 @@ bool auditWrite(AppContext &ctx, const WriteOutcome &outcome, const AuditEntry &
             ctx.writeInDoubt();
         return written;
     }
+    // The write's own words about the loss are the loss told: what follows
+    // the write in the same action and meets it goes to the log.
+    if (outcome.lost())
+        ctx.db().tellsLoss();
     platform::msgBox(writeInDoubtMessage(outcome.reason(), outcome.lost(), outcome.timedOutAfter()));
     auditLine(ctx, outcome, audit, auditValue);
     ctx.writeInDoubt();

@@ -95,7 +95,11 @@ CreationDialog::CreationDialog(AppContext &ctx, CreationLayout layout, QWidget *
     page->addLayout(buttons);
     resize(520, 380);
 
-    connect(cmdCreateHandler, &QPushButton::clicked, this, &CreationDialog::cmdCreateHandler_Click);
+    // The creation, its read-back and its messages meet a lost server once.
+    connect(cmdCreateHandler, &QPushButton::clicked, this, [this] {
+        const platform::Database::Action change(m_ctx.db(), platform::Database::Action::Change);
+        cmdCreateHandler_Click();
+    });
     connect(cmdSearch, &QPushButton::clicked, this, &CreationDialog::cmdSearch_Click);
     connect(cmdSelect, &QPushButton::clicked, this, &CreationDialog::cmdSelect_Click);
     connect(myGrid, &QTableView::doubleClicked, this, &CreationDialog::myGrid_DblClick);

@@ -63,11 +63,12 @@ void CallHandlerEditing::attachProfile()
         release(control);
     m_memory->watch(p.cmbHandlerProfileLanguage);
     connect(p.txtHandlerProfileDisplayName, &platform::ValidatingLineEdit::validating, this,
-            &CallHandlerEditing::txtHandlerProfileDisplayName_Validate);
+            change(&CallHandlerEditing::txtHandlerProfileDisplayName_Validate));
     connect(p.txtHandlerProfileExtension, &platform::ValidatingLineEdit::validating, this,
-            &CallHandlerEditing::txtHandlerProfileExtension_Validate);
-    connect(p.cmbHandlerProfileLanguage, &QComboBox::activated, this, &CallHandlerEditing::cmbHandlerProfileLanguage_Click);
-    whenLeft(p.cmbHandlerProfileSchedule, this, [this] { cmbHandlerProfileSchedule_Validate(); });
+            change(&CallHandlerEditing::txtHandlerProfileExtension_Validate));
+    connect(p.cmbHandlerProfileLanguage, &QComboBox::activated, this,
+            change(&CallHandlerEditing::cmbHandlerProfileLanguage_Click));
+    whenLeft(p.cmbHandlerProfileSchedule, this, change(&CallHandlerEditing::cmbHandlerProfileSchedule_Validate));
 }
 
 void CallHandlerEditing::attachTransferRule(int i)
@@ -84,16 +85,18 @@ void CallHandlerEditing::attachTransferRule(int i)
         release(control);
     m_memory->watchPair(r.optHandlerTransferSendToGreeting, r.optHandlerTransferAttemptRingPhone);
     m_memory->watch(r.cmbHandlerTransferType);
-    connect(r.chkHandlerTransferEnabled, &QCheckBox::clicked, this, [this, i] { chkHandlerTransferEnabled_Click(i); });
+    connect(r.chkHandlerTransferEnabled, &QCheckBox::clicked, this,
+            m_host.change([this, i] { chkHandlerTransferEnabled_Click(i); }));
     connect(r.optHandlerTransferSendToGreeting, &QRadioButton::clicked, this,
-            [this, i] { optHandlerTransferSendToGreeting_Click(i); });
+            m_host.change([this, i] { optHandlerTransferSendToGreeting_Click(i); }));
     connect(r.optHandlerTransferAttemptRingPhone, &QRadioButton::clicked, this,
-            [this, i] { optHandlerTransferAttemptRingPhone_Click(i); });
-    connect(r.cmbHandlerTransferType, &QComboBox::activated, this, [this, i] { cmbHandlerTransferType_Click(i); });
+            m_host.change([this, i] { optHandlerTransferAttemptRingPhone_Click(i); }));
+    connect(r.cmbHandlerTransferType, &QComboBox::activated, this,
+            m_host.change([this, i] { cmbHandlerTransferType_Click(i); }));
     connect(r.txtHandlerTransferRingstoWait, &platform::ValidatingLineEdit::validating, this,
-            [this, i](bool *cancel) { txtHandlerTransferRingstoWait_Validate(i, cancel); });
+            m_host.change([this, i](bool *cancel) { txtHandlerTransferRingstoWait_Validate(i, cancel); }));
     connect(r.txtHandlerTransferString, &platform::ValidatingLineEdit::validating, this,
-            [this, i](bool *cancel) { txtHandlerTransferString_Validate(i, cancel); });
+            m_host.change([this, i](bool *cancel) { txtHandlerTransferString_Validate(i, cancel); }));
 }
 
 void CallHandlerEditing::attachGreetingExpiry(int i)
@@ -109,10 +112,14 @@ void CallHandlerEditing::attachGreetingExpiry(int i)
     // A date being typed is one change, not one per digit.
     g.dateGreetingExpire->setKeyboardTracking(false);
     g.timeGreetingExpire->setKeyboardTracking(false);
-    connect(g.optExpireGreetingNever, &QRadioButton::clicked, this, [this, i] { optExpireGreetingNever_Click(i); });
-    connect(g.optExpireGreetingOnDate, &QRadioButton::clicked, this, [this, i] { optExpireGreetingOnDate_Click(i); });
-    connect(g.dateGreetingExpire, &QDateTimeEdit::dateTimeChanged, this, [this, i] { dateGreetingExpire_Change(i); });
-    connect(g.timeGreetingExpire, &QDateTimeEdit::dateTimeChanged, this, [this, i] { timeGreetingExpire_Change(i); });
+    connect(g.optExpireGreetingNever, &QRadioButton::clicked, this,
+            m_host.change([this, i] { optExpireGreetingNever_Click(i); }));
+    connect(g.optExpireGreetingOnDate, &QRadioButton::clicked, this,
+            m_host.change([this, i] { optExpireGreetingOnDate_Click(i); }));
+    connect(g.dateGreetingExpire, &QDateTimeEdit::dateTimeChanged, this,
+            m_host.change([this, i] { dateGreetingExpire_Change(i); }));
+    connect(g.timeGreetingExpire, &QDateTimeEdit::dateTimeChanged, this,
+            m_host.change([this, i] { timeGreetingExpire_Change(i); }));
 }
 
 // --- profile -----------------------------------------------------------------

@@ -5,17 +5,37 @@
 #include "common/objectid.h"
 #include "platform/seams.h"
 
-#include <QTimer>
 
 namespace quillor {
 
 EditingHost::EditingHost(AppContext &ctx, const SelectedObject &selected, Window window, QObject *parent)
-    : QObject(parent), m_ctx(ctx), m_selected(selected), m_window(std::move(window))
+    : QObject(parent), m_ctx(ctx), m_selected(selected), m_window(std::move(window)),
+      m_reload(new platform::FollowUp(
+          [this] {
+              if (m_window.reloadTab)
+                  m_window.reloadTab();
+          },
+          this)),
+      m_relist(new platform::FollowUp(
+          [this] {
+              if (m_window.LoadGridView)
+                  m_window.LoadGridView();
+          },
+          this)),
+      m_relistUnlessLost(new platform::FollowUp(
+          [this] {
+              // A loss met since the grid was asked for: the server would only be waited for again.
+              if (db().lossesInAction() == m_lossesAtRelist)
+                  m_relist->later(db());
+          },
+          this))
 {
-    m_ctx.setWriteInDoubtListener([this] { reloadTabLater(); }, this);
+    m_ctx.setWriteInDoubtListener([this] { reloadTab(); }, this);
 }
 
 EditingHost::~EditingHost() { m_ctx.setWriteInDoubtListener({}, this); }
+
+platform::Database &EditingHost::db() const { return m_ctx.db(); }
 
 bool EditingHost::bLoadingControls() const { return m_ctx.state().bLoadingControls; }
 
@@ -24,26 +44,17 @@ bool EditingHost::isShown(qint16 objectType) const
     return m_selected.ObjectType == objectType && isGuidText(m_selected.ObjectID);
 }
 
-void EditingHost::onceLater(bool &pending, const std::function<void()> &what)
+void EditingHost::relistGridView()
 {
-    if (pending || !what)
-        return;
-    pending = true;
-    QTimer::singleShot(0, this, [this, &pending, what] {
-        pending = false;
-        what();
-    });
+    if (db().inAction()) {
+        m_lossesAtRelist = db().lossesInAction();
+        m_relistUnlessLost->ask(db());
+    }
+    else
+        m_relist->later(db());
 }
 
-void EditingHost::relistGridView() { onceLater(m_relistPending, m_window.LoadGridView); }
-
-void EditingHost::reloadTab() const
-{
-    if (m_window.reloadTab)
-        m_window.reloadTab();
-}
-
-void EditingHost::reloadTabLater() { onceLater(m_reloadPending, m_window.reloadTab); }
+void EditingHost::reloadTab() { m_reload->ask(db()); }
 
 void EditingHost::setTitle(const QString &caption) const
 {

@@ -10,7 +10,7 @@
 // FAILED_UPDATE; a failure is shown once ("Failed to update database") and is
 // never reported as done. A write in doubt (its connection went after it was
 // sent) is told as such; after it, or after any error to a write the server
-// took, the page is loaded again after its handler.
+// took, the page is loaded again at the end of the change (EditingHost::change).
 
 #include "common/logging.h"
 #include "common/module1.h"
@@ -57,28 +57,63 @@ public:
     // pages' writers act only then.
     bool isShown(qint16 objectType) const;
 
-    // Asks for the grid view to be listed again once the event that caused the
-    // write has been handled: a field left by a click on a grid row keeps that
-    // click on the row the user aimed at. Several requests make one listing.
+    // `handler` as one change: the handler and what it asks to follow it run
+    // in one action (platform::Database::Action::Change), opened before its
+    // first request. For the handlers of the controls a change is made
+    // with; not for one that shows a picker or a dialog first, which opens
+    // its change once that has closed.
+    template <typename Handler> auto change(Handler handler) const;
+
+    // Asks for the grid view to be listed again once the event that caused
+    // the change has been handled: a field left by a click on a grid row
+    // keeps that click on the row the user aimed at. Several requests make
+    // one listing; none once the change has met a lost server since it
+    // asked (the page loaded again after a write in doubt found it still
+    // gone, say): the grid keeps its rows rather than wait for it once more.
     void relistGridView();
-    void reloadTab() const;
-    // Asks for the page to be loaded again once the event that caused a write
-    // in doubt has been handled: whatever the handler put back (the Tag, the
-    // value noted before the change) may be stale, and the typed value may not
-    // be stored either, so the page shows what its load reads.
-    void reloadTabLater();
+    // Asks for the page to be loaded again at the end of the action under
+    // way, once however often asked (after a write the server took but did
+    // not answer as made: whatever the handler put back may be stale), or,
+    // outside an action, once the event under way has been handled.
+    void reloadTab();
     void setTitle(const QString &caption) const;
 
-private:
-    // `what` once the event being handled is over; requests meanwhile make one.
-    void onceLater(bool &pending, const std::function<void()> &what);
+    platform::Database &db() const;
 
+private:
     AppContext &m_ctx;
     const SelectedObject &m_selected;
     Window m_window;
-    bool m_relistPending = false;
-    bool m_reloadPending = false;
+    platform::FollowUp *m_reload;
+    platform::FollowUp *m_relist;
+    // At the end of the change: the listing, unless a loss was met since it
+    // was asked for (the write's own, unless what followed it found the server again).
+    platform::FollowUp *m_relistUnlessLost;
+    int m_lossesAtRelist = 0;
 };
+
+// A handler run as one change: its action opened before its first request,
+// what it asks to follow it run at the action's end.
+template <typename Handler> class ChangeHandler {
+public:
+    ChangeHandler(const EditingHost &host, Handler handler) : m_host(&host), m_handler(std::move(handler)) {}
+    // Called with the signal's arguments the handler takes.
+    template <typename... Args>
+    auto operator()(Args &&...args) const -> decltype(std::declval<const Handler &>()(std::forward<Args>(args)...))
+    {
+        const platform::Database::Action action(m_host->db(), platform::Database::Action::Change);
+        return m_handler(std::forward<Args>(args)...);
+    }
+
+private:
+    const EditingHost *m_host;
+    Handler m_handler;
+};
+
+template <typename Handler> auto EditingHost::change(Handler handler) const
+{
+    return ChangeHandler<Handler>(*this, std::move(handler));
+}
 
 // The shown object's rule of `alias` in `view` (vw_ContactRule, vw_MessagingRule),
 // opened for update when asked: exactly one row. Otherwise the recordset is

@@ -126,10 +126,10 @@ void HandlerPageEditing::attachGreeting(int index, const GreetingControls &g, co
         release(control);
     m_memory->watch(g.source);
     m_memory->watch(g.repeat);
-    connect(g.enabled, &QCheckBox::clicked, this, [index, f = handlers.enabled] { f(index); });
-    connect(g.allowInput, &QCheckBox::clicked, this, [index, f = handlers.allowInput] { f(index); });
-    connect(g.repeat, &QComboBox::activated, this, [index, f = handlers.repeat] { f(index); });
-    connect(g.source, &QComboBox::activated, this, [index, f = handlers.source] { f(index); });
+    connect(g.enabled, &QCheckBox::clicked, this, m_host.change([index, f = handlers.enabled] { f(index); }));
+    connect(g.allowInput, &QCheckBox::clicked, this, m_host.change([index, f = handlers.allowInput] { f(index); }));
+    connect(g.repeat, &QComboBox::activated, this, m_host.change([index, f = handlers.repeat] { f(index); }));
+    connect(g.source, &QComboBox::activated, this, m_host.change([index, f = handlers.source] { f(index); }));
 }
 
 void HandlerPageEditing::attachMessageSettings(const MessageControls &m, const MessageHandlers &handlers)
@@ -138,9 +138,9 @@ void HandlerPageEditing::attachMessageSettings(const MessageControls &m, const M
                              static_cast<QWidget *>(m.canMarkUrgent)})
         release(control);
     m_memory->watch(m.canMarkUrgent);
-    connect(m.maxMessageLength, &platform::ValidatingLineEdit::validating, this, handlers.maxMessageLength);
-    connect(m.canEditMessages, &QCheckBox::clicked, this, handlers.canEditMessages);
-    connect(m.canMarkUrgent, &QComboBox::activated, this, handlers.canMarkUrgent);
+    connect(m.maxMessageLength, &platform::ValidatingLineEdit::validating, this, m_host.change(handlers.maxMessageLength));
+    connect(m.canEditMessages, &QCheckBox::clicked, this, m_host.change(handlers.canEditMessages));
+    connect(m.canMarkUrgent, &QComboBox::activated, this, m_host.change(handlers.canMarkUrgent));
 }
 
 void HandlerPageEditing::attachKeyLocks(QAbstractButton *lockAll, QAbstractButton *unlockAll, std::function<void()> onLock,
@@ -148,8 +148,8 @@ void HandlerPageEditing::attachKeyLocks(QAbstractButton *lockAll, QAbstractButto
 {
     release(lockAll);
     release(unlockAll);
-    connect(lockAll, &QAbstractButton::clicked, this, std::move(onLock));
-    connect(unlockAll, &QAbstractButton::clicked, this, std::move(onUnlock));
+    connect(lockAll, &QAbstractButton::clicked, this, m_host.change(std::move(onLock)));
+    connect(unlockAll, &QAbstractButton::clicked, this, m_host.change(std::move(onUnlock)));
 }
 
 GreetingInput HandlerPageEditing::greetingInput(const GreetingControls &g)

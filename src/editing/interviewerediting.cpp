@@ -19,10 +19,11 @@ InterviewerEditing::InterviewerEditing(EditingHost &host, InterviewerPage &page,
         page.editLock().release(control);
     m_memory->watch(page.cmbInterviewerLanguage);
     connect(page.txtInterviewerDisplayName, &platform::ValidatingLineEdit::validating, this,
-            &InterviewerEditing::txtInterviewerDisplayName_Validate);
+            host.change(std::bind_front(&InterviewerEditing::txtInterviewerDisplayName_Validate, this)));
     connect(page.txtInterviewerExtension, &platform::ValidatingLineEdit::validating, this,
-            &InterviewerEditing::txtInterviewerExtension_Validate);
-    connect(page.cmbInterviewerLanguage, &QComboBox::activated, this, &InterviewerEditing::cmbInterviewerLanguage_Click);
+            host.change(std::bind_front(&InterviewerEditing::txtInterviewerExtension_Validate, this)));
+    connect(page.cmbInterviewerLanguage, &QComboBox::activated, this,
+            host.change(std::bind_front(&InterviewerEditing::cmbInterviewerLanguage_Click, this)));
 }
 
 void InterviewerEditing::txtInterviewerDisplayName_Validate(bool *)

@@ -43,7 +43,7 @@ void SetOneKeyRuleLocks(EditingHost &host, qint16 objectType, const QList<KeyGri
     AppContext &ctx = host.ctx();
     // The keys and the page's reload are one action: a server lost on the
     // way is met once, and the page then shows what the server holds.
-    const platform::Database::Action action(ctx.db());
+    const platform::Database::Action change(ctx.db(), platform::Database::Action::Change);
     const QString value = booleanText(bLocked);
     const QString parentAlias = host.CurrentlySelectedObject().Alias;
     QString notSentWhy;

@@ -39,7 +39,13 @@ NameLookupOptionsEditing::NameLookupOptionsEditing(EditingHost &host, NameLookup
     using Self = NameLookupOptionsEditing;
     const auto click = [this](QAbstractButton *control, void (Self::*handler)()) {
         m_page.editLock().release(control);
-        connect(control, &QAbstractButton::clicked, this, handler);
+        // The list's picker is no change until a list is picked.
+        const bool picks = handler == &Self::cmdDirectoryHandlerSearchInDL_Click
+                           || handler == &Self::optDirHandlerSearchOptionDL_Click;
+        if (picks)
+            connect(control, &QAbstractButton::clicked, this, handler);
+        else
+            connect(control, &QAbstractButton::clicked, this, m_host.change(std::bind_front(handler, this)));
     };
     click(page.chkDirectoryHandlerPlayAllNames, &Self::chkDirectoryHandlerPlayAllNames_Click);
     click(page.chkNameLookupHandlerMenuFormatAnnounceExtensions, &Self::chkNameLookupHandlerMenuFormatAnnounceExtensions_Click);
@@ -60,15 +66,19 @@ NameLookupOptionsEditing::NameLookupOptionsEditing(EditingHost &host, NameLookup
           &Self::optNameLookupHandlerOnUniqueMatchRequestCallerInput_Click);
 
     page.editLock().release(page.cmbDirectoryHandlerLanguage);
-    connect(page.cmbDirectoryHandlerLanguage, &QComboBox::activated, this, &Self::cmbDirectoryHandlerLanguage_Click);
+    connect(page.cmbDirectoryHandlerLanguage, &QComboBox::activated, this,
+            host.change(std::bind_front(&Self::cmbDirectoryHandlerLanguage_Click, this)));
     page.editLock().release(page.cmbDirectoryHandlerSearchInCOS);
-    whenLeft(page.cmbDirectoryHandlerSearchInCOS, this, [this] { cmbDirectoryHandlerSearchInCOS_Validate(); });
+    whenLeft(page.cmbDirectoryHandlerSearchInCOS, this,
+             host.change(std::bind_front(&Self::cmbDirectoryHandlerSearchInCOS_Validate, this)));
     page.editLock().release(page.cmbDirectoryHandlerSearchInLocation);
-    whenLeft(page.cmbDirectoryHandlerSearchInLocation, this, [this] { cmbDirectoryHandlerSearchInLocation_Validate(); });
+    whenLeft(page.cmbDirectoryHandlerSearchInLocation, this,
+             host.change(std::bind_front(&Self::cmbDirectoryHandlerSearchInLocation_Validate, this)));
 
     page.editLock().release(page.txtDirectoryHandlerMaxMatches);
     page.editLock().release(page.upDownDirectoryHandlerMaxMatches);
-    whenNumberCommitted(page.txtDirectoryHandlerMaxMatches, this, [this](int) { return txtDirectoryHandlerMaxMatches_Change(); });
+    whenNumberCommitted(page.txtDirectoryHandlerMaxMatches, this,
+                        host.change([this](int) { return txtDirectoryHandlerMaxMatches_Change(); }));
 
     // What the option pairs showed before a change that is not written.
     m_memory->watchPair(page.optNameLookupHandlerAnnounceMatchedNamesMenuFormat,
@@ -156,7 +166,7 @@ void NameLookupOptionsEditing::optDirHandlerSearchOptionDL_Click()
         return;
     // A list already chosen is saved; otherwise the administrator picks one.
     if (!m_page.txtDirectoryHandlerSearchInDLDirectoryID->text().isEmpty())
-        saveOrShowStored();
+        m_host.change([this] { saveOrShowStored(); })();
     else
         cmdDirectoryHandlerSearchInDL_Click();
 }
@@ -168,6 +178,8 @@ void NameLookupOptionsEditing::cmdDirectoryHandlerSearchInDL_Click()
     NameLookupHandlerPage &p = m_page;
     frmDistributionListSearch &picker = m_pickers.distributionListSearch();
     picker.exec();
+    // The pick, its write and the page shown again are one change, once the picker has closed.
+    const platform::Database::Action change(m_host.ctx().db(), platform::Database::Action::Change);
     if (picker.bCancelHit) {
         p.txtDirectoryHandlerSearchInDL->clear();
         p.txtDirectoryHandlerSearchInDLDirectoryID->clear();

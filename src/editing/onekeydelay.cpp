@@ -29,11 +29,11 @@ OneKeyDelayEditing::OneKeyDelayEditing(EditingHost &host, CallHandlerPage &callH
     callHandler.editLock().release(callHandler.txtCallHandlerMillisecondsToWaitForAdditionalDigits);
     callHandler.editLock().release(callHandler.UpDown1);
     whenNumberCommitted(callHandler.txtCallHandlerMillisecondsToWaitForAdditionalDigits, this,
-                        [this](int) { return txtCallHandlerMillisecondsToWaitForAdditionalDigits_Change(); });
+                        host.change([this](int) { return txtCallHandlerMillisecondsToWaitForAdditionalDigits_Change(); }));
     subscriber.editLock().release(subscriber.txtSubscriberMillisecondsToWaitForAdditionalDigits);
     subscriber.editLock().release(subscriber.UpDown2);
     whenNumberCommitted(subscriber.txtSubscriberMillisecondsToWaitForAdditionalDigits, this,
-                        [this](int) { return txtSubscriberMillisecondsToWaitForAdditionalDigits_Change(); });
+                        host.change([this](int) { return txtSubscriberMillisecondsToWaitForAdditionalDigits_Change(); }));
 }
 
 bool OneKeyDelayEditing::txtCallHandlerMillisecondsToWaitForAdditionalDigits_Change()

@@ -153,6 +153,8 @@ void OwnerRecipientChoice::pickAndWrite(PickerDialog &picker, OwnerEntry entry, 
     // A close that is not a pick, or a pick without an object, writes nothing.
     if (picker.bCancelHit || pickedId.isEmpty())
         return;
+    // The write and the page shown again are one change, once the picker has closed.
+    const platform::Database::Action change(m_host.ctx().db(), platform::Database::Action::Change);
     writeOwnerOrRecipient(m_host, m_host.ctx().state().bChangeOwner, entry, {pickedId, picker.strDisplayName});
 }
 

@@ -46,9 +46,11 @@ void SubscriberEditing::attachProfile()
     m_memory->watch(p.cmbSubscriberProfileLanguage);
     m_memory->watch(p.cmbSubscriberProfileSchedule);
     connect(p.txtSubscriberProfileExtension, &platform::ValidatingLineEdit::validating, this,
-            &SubscriberEditing::txtSubscriberProfileExtension_Validate);
-    connect(p.cmbSubscriberProfileLanguage, &QComboBox::activated, this, &SubscriberEditing::cmbSubscriberProfileLanguage_Click);
-    connect(p.cmbSubscriberProfileSchedule, &QComboBox::activated, this, &SubscriberEditing::cmbSubscriberProfileSchedule_Click);
+            change(&SubscriberEditing::txtSubscriberProfileExtension_Validate));
+    connect(p.cmbSubscriberProfileLanguage, &QComboBox::activated, this,
+            change(&SubscriberEditing::cmbSubscriberProfileLanguage_Click));
+    connect(p.cmbSubscriberProfileSchedule, &QComboBox::activated, this,
+            change(&SubscriberEditing::cmbSubscriberProfileSchedule_Click));
 }
 
 void SubscriberEditing::attachTransferRule()
@@ -63,14 +65,15 @@ void SubscriberEditing::attachTransferRule()
     m_memory->watchPair(p.optSubscriberTransferAttemptToRingPhone, p.optSubscriberTransferSendToGreeting);
     m_memory->watch(p.cmbSubscriberTransferType);
     connect(p.optSubscriberTransferAttemptToRingPhone, &QRadioButton::clicked, this,
-            &SubscriberEditing::optSubscriberTransferAttemptToRingPhone_Click);
+            change(&SubscriberEditing::optSubscriberTransferAttemptToRingPhone_Click));
     connect(p.optSubscriberTransferSendToGreeting, &QRadioButton::clicked, this,
-            &SubscriberEditing::optSubscriberTransferSendToGreeting_Click);
-    connect(p.cmbSubscriberTransferType, &QComboBox::activated, this, &SubscriberEditing::cmbSubscriberTransferType_Click);
+            change(&SubscriberEditing::optSubscriberTransferSendToGreeting_Click));
+    connect(p.cmbSubscriberTransferType, &QComboBox::activated, this,
+            change(&SubscriberEditing::cmbSubscriberTransferType_Click));
     connect(p.txtSubscriberTransferRingsToWait, &platform::ValidatingLineEdit::validating, this,
-            &SubscriberEditing::txtSubscriberTransferRingsToWait_Validate);
+            change(&SubscriberEditing::txtSubscriberTransferRingsToWait_Validate));
     connect(p.txtSubscriberTransferString, &platform::ValidatingLineEdit::validating, this,
-            &SubscriberEditing::txtSubscriberTransferString_Validate);
+            change(&SubscriberEditing::txtSubscriberTransferString_Validate));
 }
 
 // --- profile -----------------------------------------------------------------

@@ -650,10 +650,10 @@ void frmMain::readTreeViewOptions()
 
 void frmMain::rebuildTree(const QString &root)
 {
-    // A name still in its box is written first, so the new tree shows it.
-    commitPendingEdit();
-    // The tree and the page of its root meet a lost server once.
+    // The name still in its box, the tree and the page of its root meet a lost server once.
     const platform::Database::Action action(m_ctx.db());
+    // The name is written first, so the new tree shows it.
+    commitPendingEdit();
     platform::BusyCursor busy;
     readTreeViewOptions();
     QString id = root;
@@ -670,10 +670,19 @@ void frmMain::connectRoutingActions()
     m_actionPopup->attachInterviewerPage(*m_interviewerPage);
     m_actionPopup->attachNameLookupHandlerPage(*m_nameLookupHandlerPage);
     m_actionPopup->setDetailPageSource([this] { return tabInfoTab->currentIndex(); });
-    // After a write the page shows what the server now holds.
-    connect(m_actionPopup, &ActionPopup::reloadRequested, this,
-            [this] { LoadTabInfo(m_selected.ObjectID, m_selected.ObjectType); });
-    connect(m_actionPopup, &ActionPopup::treeRowsChanged, this, &frmMain::RefreshTreeRowsForObject);
+    // After a write the tree and the page show what the server now holds, once the change is over.
+    connect(m_actionPopup, &ActionPopup::reloadRequested, m_editing, &EditingHost::reloadTab);
+    m_refreshTreeRows = new platform::FollowUp(
+        [this] {
+            for (const QString &objectId : std::exchange(m_treeRowsToRefresh, {}))
+                RefreshTreeRowsForObject(objectId);
+        },
+        this);
+    connect(m_actionPopup, &ActionPopup::treeRowsChanged, this, [this](const QString &objectId) {
+        if (!m_treeRowsToRefresh.contains(objectId))
+            m_treeRowsToRefresh << objectId;
+        m_refreshTreeRows->ask(m_ctx.db());
+    });
     // A handler made from the popup joins the grid view when it lists that kind of object.
     connect(m_actionPopup, &ActionPopup::handlerCreated, this, [this](qint16 objectType) {
         const GridKindInfo *kind = gridKindInfo(cmbShowObjectType->currentIndex());

@@ -21,6 +21,7 @@ class QTabWidget;
 namespace quillor {
 
 namespace platform {
+class FollowUp;
 class OutlineNode;
 class OutlineTreeView;
 } // namespace platform
@@ -221,6 +222,9 @@ private:
     std::unique_ptr<Pickers> m_pickers;
     std::unique_ptr<CreationDialogs> m_creation;
     EditingHost *m_editing = nullptr;
+    // The objects whose tree rows a routing change asked to rebuild at the end of its action.
+    QStringList m_treeRowsToRefresh;
+    platform::FollowUp *m_refreshTreeRows = nullptr;
     // Made on first use and again after they were closed.
     QPointer<frmDependency> m_frmDependency;
     QPointer<frmSchedules> m_frmSchedules;

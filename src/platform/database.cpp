@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <exception>
 #include <utility>
 
 namespace quillor::platform {
@@ -289,32 +290,22 @@ Database::~Database()
         dropConnection(location);
 }
 
-Database::Action::Action(Database &db) : m_db(db) { ++m_db.m_action.depth; }
+Database::Action::Action(Database &db, Kind kind)
+    : m_db(db), m_kind(kind), m_exceptions(std::uncaught_exceptions())
+{
+    m_db.m_action.enter(m_kind == Change);
+}
 
 Database::Action::~Action()
 {
-    if (--m_db.m_action.depth == 0)
-        m_db.m_action = {};
-}
-
-bool Database::tellsLoss()
-{
-    return m_action.depth == 0 || !std::exchange(m_action.lossTold, true);
+    m_db.m_action.leave(m_kind == Change, std::uncaught_exceptions() > m_exceptions);
 }
 
 void Database::lose(DbError *error)
 {
     if (error)
         error->lost = true;
-    if (m_action.depth == 0)
-        return;
-    ++m_action.losses;
-    if (!m_action.loss.isSet()) {
-        m_action.loss = error && error->isSet()
-                            ? *error
-                            : DbError{dberr::ConnectionFailed, QStringLiteral("The connection to the database was lost.")};
-        m_action.loss.lost = true;
-    }
+    m_action.lose(error ? *error : DbError{});
 }
 
 DbConnection *Database::connect(const QString &location, DbError *error)
@@ -329,19 +320,14 @@ DbConnection *Database::connect(const QString &location, DbError *error)
         return nullptr;
     }
     // Within one action a connect that failed is not waited for again.
-    if (const auto failed = m_action.failedConnects.constFind(location); failed != m_action.failedConnects.cend()) {
+    if (const DbError *failed = m_action.failedConnect(location)) {
         *error = *failed;
         lose(error);
         return nullptr;
     }
     const auto cannotConnect = [&]() -> DbConnection * {
         lose(error);
-        if (m_action.depth > 0) {
-            DbError why = *error;
-            why.lost = true;
-            why.mayHaveRun = false;
-            m_action.failedConnects.insert(location, why);
-        }
+        m_action.connectFailed(location, *error);
         return nullptr;
     };
     // A transaction whose connection went is over: nothing more of its work
@@ -512,7 +498,7 @@ Outcome Database::onceMoreIfGone(const QString &location, DbError *error,
     // the read its whole time-out, after which it is never run again.
     for (bool again = true;; again = false) {
         DbConnection *conn =
-            again ? connectChecked(location, idleMs < 0 ? m_timing.idleBeforeReadCheckMs : idleMs, error)
+            again ? connectChecked(location, idleMs >= 0 ? idleMs : idleBeforeCheckMs(), error)
                   : connect(location, error);
         if (!conn)
             return Outcome::Lost;
@@ -536,6 +522,10 @@ bool Database::read(const QString &connectionString, const QString &sql, const Q
                     const std::function<void(const QVariantList &row)> &each, DbError *error,
                     const std::source_location &where)
 {
+    // Why a request failed is kept for the action even when the caller does not ask.
+    DbError unasked;
+    if (!error)
+        error = &unasked;
     observe(sql, where);
     // Once a row was handed on, the read is not repeated.
     return onceMoreIfGone(locationOf(connectionString), error, [&](DbConnection &conn, bool &repeatable) {
@@ -617,6 +607,10 @@ std::optional<QString> textOf(const QVariant &value)
 
 bool Database::updateRecordset(Recordset &rs, DbError *error)
 {
+    // Why a request failed is kept for the action even when the caller does not ask.
+    DbError unasked;
+    if (!error)
+        error = &unasked;
     ++m_writeCount;
     const int keyCol = rs.fieldIndex(rs.m_keyColumn);
     if (keyCol < 0) {
@@ -701,6 +695,10 @@ bool Database::updateRecordset(Recordset &rs, DbError *error)
 bool Database::execute(const QString &connectionString, const QString &sql, const QVariantList &params,
                        DbError *error, int *rowsAffected, const std::source_location &where)
 {
+    // Why a request failed is kept for the action even when the caller does not ask.
+    DbError unasked;
+    if (!error)
+        error = &unasked;
     observe(sql, where);
     ++m_writeCount;
     const QString location = locationOf(connectionString);
@@ -728,6 +726,10 @@ bool Database::wrote(const QString &location, Outcome outcome, DbError *error)
 std::optional<QList<ProcParameter>> Database::declaredParameters(const QString &connectionString,
                                                                  const QString &procedure, DbError *error)
 {
+    // Why a request failed is kept for the action even when the caller does not ask.
+    DbError unasked;
+    if (!error)
+        error = &unasked;
     const QString location = locationOf(connectionString);
     const QString cacheKey = location + u'|' + procedure.toLower();
     if (auto it = m_paramCache.constFind(cacheKey); it != m_paramCache.cend())
@@ -762,6 +764,10 @@ std::optional<QStringList> Database::procedureParameters(const QString &connecti
 bool Database::callProcedure(const QString &connectionString, const QString &procedure, const QList<ProcArg> &args,
                              DbError *error)
 {
+    // Why a request failed is kept for the action even when the caller does not ask.
+    DbError unasked;
+    if (!error)
+        error = &unasked;
     ++m_writeCount;
     if (!isIdentifier(procedure)) {
         setUnknownProcedure(error, procedure);
@@ -828,6 +834,10 @@ std::optional<QList<ProcArg>> resolveArguments(const QString &procedure, const Q
 
 bool Database::inTransaction(const QString &connectionString, const std::function<bool()> &work, DbError *error)
 {
+    // Why a request failed is kept for the action even when the caller does not ask.
+    DbError unasked;
+    if (!error)
+        error = &unasked;
     const QString location = locationOf(connectionString);
     // Work inside a transaction already under way is part of it.
     if (m_transactionLost.contains(location))

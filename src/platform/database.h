@@ -10,6 +10,7 @@
 #include "platform/dbtypes.h"
 #include "platform/recordset.h"
 #include "platform/sqlserver.h"
+#include "platform/useraction.h"
 
 #include <QHash>
 #include <QList>
@@ -114,35 +115,50 @@ public:
     const ServerProfile &profile() const { return m_profile; }
 
     // One user action (a page load, a tree built or a node opened, a grid
-    // listed, Expand all, Lock all keys), held for as long as it runs;
-    // actions inside it are part of it. Within one, a location whose connect
-    // failed is not tried again: every later request to it fails at once
-    // with the same error, so the action waits for one login at most.
+    // listed, Expand all, a change and what follows it), held for as long as
+    // it runs; actions inside it are part of it. Within one, a location whose
+    // connect failed is not tried again: every later request to it fails at
+    // once with the same error, so the action waits for one login at most.
     // Scopes end with their action, never "when control returns to the
     // event loop": every message box runs one of its own. No scope holds a
     // dialog in which the user starts actions of their own.
+    //
+    // A change (a field left, a box ticked, a choice made, Lock all keys, a
+    // routing choice, a pick, a creation, a schedule saved) opens its scope
+    // before its first request: while one is open, every request outside the
+    // program's own transactions is checked after the writes' short idle,
+    // its reads too, so that the change goes at the first try on a
+    // connection that stopped answering. What the change asks to follow it
+    // (FollowUp) runs once, at the end of the outermost scope.
     class Action {
     public:
-        explicit Action(Database &db);
+        enum Kind { Look, Change };
+        explicit Action(Database &db, Kind kind = Look);
         ~Action();
         Action(const Action &) = delete;
         Action &operator=(const Action &) = delete;
 
     private:
         Database &m_db;
+        Kind m_kind;
+        int m_exceptions;
     };
+    // An action is under way.
+    bool inAction() const { return m_action.depth() > 0; }
     // Requests that failed with a lost connection (DbError::lost) since the
     // outermost action began; 0 outside one. A part of an action that
     // notes it when it starts knows whether a loss came since.
-    int lossesInAction() const { return m_action.losses; }
+    int lossesInAction() const { return m_action.losses(); }
     // The first of them, with why.
-    const DbError &actionLoss() const { return m_action.loss; }
+    const DbError &actionLoss() const { return m_action.loss(); }
     // Whether a lost connection met now should be told: true the first time
     // it is asked in an action (and always outside one), so the user hears
     // of a loss once; a later one goes to the log alone.
-    bool tellsLoss();
+    bool tellsLoss() { return m_action.tellsLoss(); }
     // A loss has been told in the action under way.
-    bool lossTold() const { return m_action.lossTold; }
+    bool lossTold() const { return m_action.lossTold(); }
+    // Where an action writes down what was to follow it and did not run.
+    void setActionLog(ActionMemory::Log log) { m_action.setLog(std::move(log)); }
 
     // For connections made from now on.
     void setTiming(const ConnectionTiming &timing) { m_timing = timing; }
@@ -221,12 +237,13 @@ public:
 
 private:
     friend class Recordset;
+    friend class FollowUp;
     // Runs `attempt` on the location's connection, and once more on a new one
     // when it met a connection found gone (Outcome::Gone) while `repeatable`
     // (nothing of it handed on), outside a transaction. A lost connection is
     // dropped and `error` marked lost. The last try's outcome; Lost when no
     // connection could be made. A connection idle for longer than `idleMs`
-    // is checked first (-1: the read threshold).
+    // is checked first (-1: idleBeforeCheckMs()).
     Outcome onceMoreIfGone(const QString &location, DbError *error,
                            const std::function<Outcome(DbConnection &, bool &repeatable)> &attempt,
                            qint64 idleMs = -1);
@@ -245,6 +262,14 @@ private:
     // longer than `idleMs` is checked first, and opened anew when it did
     // not answer.
     DbConnection *connectChecked(const QString &location, qint64 idleMs, DbError *error);
+    // How long a connection may stand idle before a read or a parameter
+    // look-up goes on it unchecked: the reads' minute, or while a change is
+    // under way the writes' second, so that the change's first request is
+    // the check and not a wait for a connection that stopped answering.
+    qint64 idleBeforeCheckMs() const
+    {
+        return m_action.changing() ? m_timing.idleBeforeWriteCheckMs : m_timing.idleBeforeReadCheckMs;
+    }
     DbConnection *connectToWrite(const QString &location, DbError *error)
     {
         return connectChecked(location, m_timing.idleBeforeWriteCheckMs, error);
@@ -269,13 +294,7 @@ private:
     quint64 m_writeCount = 0;
     QString m_prefix;
     ConnectionTiming m_timing;
-    struct ActionState {
-        int depth = 0;
-        int losses = 0;
-        bool lossTold = false;
-        DbError loss;
-        QHash<QString, DbError> failedConnects; // location -> why
-    } m_action;
+    ActionMemory m_action;
 };
 
 } // namespace quillor::platform

@@ -1,5 +1,6 @@
 #include "reports/frmschedules.h"
 
+#include "common/appcontext.h"
 #include "common/errors.h"
 #include "platform/seams.h"
 #include "platform/wheelguard.h"
@@ -169,6 +170,8 @@ void frmSchedules::cmdSave_Click()
         platform::msgBox(kNotFound, platform::MsgButtons::Ok, {}, this);
         return;
     }
+    // The save, its read-back and the stored schedule shown again meet a lost server once.
+    const platform::Database::Action change(m_ctx.db(), platform::Database::Action::Change);
     platform::DbError error;
     switch (saveSchedule(m_ctx, rsSchedules[m_shown], m_grid->days(), chkObserveHolidays->isChecked(), &error)) {
     case ScheduleSave::Saved: break;

@@ -380,14 +380,14 @@ void TestFieldHandlers::clickedAndChosen()
 
 void TestFieldHandlers::switchingRulesOnAndOff()
 {
-    open(CallHandlers, ids::OpeningGreeting);
     // The Off Hours rule is off: switching it on fills it as stored, with
     // the handler's extension for a transfer string it never had.
     QVERIFY(sql(ctx(), QStringLiteral("UPDATE ContactRule SET TransferRings = NULL, Extension = NULL, Action = 1 "
                                       "WHERE ContactRuleObjectID = ?"),
                 {ids::contactRuleId(ids::OpeningGreeting, 1)}));
     open(CallHandlers, ids::OpeningGreeting);
-    // A switch-on the server refuses leaves the rule as shown, filled-in boxes included.
+    // A switch-on the server refuses leaves the rule as stored and shown,
+    // filled-in boxes included (the server's refusal loads the page again).
     const QStringList ruleControls{"chkHandlerTransferEnabled(1)", "optHandlerTransferAttemptRingPhone(1)",
                                    "optHandlerTransferSendToGreeting(1)", "cmbHandlerTransferType(1)",
                                    "txtHandlerTransferRingstoWait(1)", "txtHandlerTransferString(1)"};
