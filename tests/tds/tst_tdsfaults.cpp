@@ -40,14 +40,16 @@ namespace ids = quillor::embedded::SampleIds;
 
 namespace {
 
-enum class Op { DisplayName, CreateHandler, RouteKey, SaveSchedule, OpenNode, DependencyReport };
+enum class Op {
+    DisplayName, CreateHandler, RouteKey, SaveSchedule, OpenNode, DependencyReport, CreateNameLookup, CreateInterviewer
+};
 // Where a fault meets the operation: its request of interest (target()), its
 // COMMIT, or the first request on each connection it uses.
 enum class Aim { Target, Commit, Restart };
 
-// Operations whose writes form one transaction.
-bool inOneTransaction(Op op) { return op == Op::CreateHandler || op == Op::SaveSchedule; }
 bool writes(Op op) { return op != Op::OpenNode && op != Op::DependencyReport; }
+// Operations whose writes form one transaction.
+bool inOneTransaction(Op op) { return op != Op::DisplayName && op != Op::RouteKey && writes(op); }
 
 // The request of the operation a fault is aimed at, and how many like it pass first.
 std::pair<QString, int> target(Op op)
@@ -55,6 +57,8 @@ std::pair<QString, int> target(Op op)
     switch (op) {
     case Op::DisplayName: return {QStringLiteral("sp_ModifyCallHandler"), 0};
     case Op::CreateHandler: return {QStringLiteral("UPDATE MenuEntry"), 5}; // half way through the copy
+    case Op::CreateNameLookup: return {QStringLiteral("sp_CreateDirectoryHandler"), 0};
+    case Op::CreateInterviewer: return {QStringLiteral("INSERT INTO InterviewHandler"), 0};
     case Op::RouteKey: return {QStringLiteral("sp_ModifyMenuEntry"), 0};
     case Op::SaveSchedule: return {QStringLiteral("UPDATE Schedule"), 0};
     case Op::OpenNode:
@@ -199,6 +203,9 @@ bool TestTdsFaults::attempt(Op op, int n)
     }
     case Op::CreateHandler:
         return createCallHandler(ctx(), {ids::CallHandlerTemplate, QStringLiteral("Copy ") + suffix, {}}).has_value();
+    case Op::CreateNameLookup: return createDirectoryHandler(ctx(), {{}, QStringLiteral("Copy ") + suffix, {}}).has_value();
+    case Op::CreateInterviewer:
+        return createInterviewHandler(ctx(), {ids::InterviewTemplate, QStringLiteral("Copy ") + suffix, {}}).has_value();
     case Op::RouteKey: {
         const SelectedObject opening{3, ids::OpeningGreeting, QStringLiteral("openinggreetingch"), {}};
         const RoutingSlot key9{opening, TargetMenuEntry, 0, ids::menuEntryId(ids::OpeningGreeting, 9),
@@ -246,6 +253,10 @@ QString TestTdsFaults::stored(Op op)
                                QStringLiteral("SELECT (SELECT COUNT(*) FROM CallHandler), (SELECT COUNT(*) FROM MenuEntry), "
                                               "(SELECT COUNT(*) FROM ContactRule), (SELECT COUNT(*) FROM MessagingRule)"),
                                {});
+    case Op::CreateNameLookup:
+        return test::storedRow(ctx(), QStringLiteral("SELECT COUNT(*) FROM NameLookupHandler"), {});
+    case Op::CreateInterviewer:
+        return test::storedRow(ctx(), QStringLiteral("SELECT COUNT(*) FROM InterviewHandler"), {});
     case Op::RouteKey:
         return test::storedRow(ctx(), QStringLiteral("SELECT DestinationObjectID FROM MenuEntry WHERE MenuEntryObjectID = ?"),
                                {ids::menuEntryId(ids::OpeningGreeting, 9)});
@@ -417,8 +428,12 @@ void TestTdsFaults::commitAnswerLostAndNotReadBack_data()
 {
     QTest::addColumn<Op>("op");
     QTest::addColumn<QString>("readBack");
-    // Each read back so that it waits for a COMMIT still under way.
-    QTest::newRow("creation") << Op::CreateHandler << "FROM vw_CallHandler WITH (READCOMMITTEDLOCK) WHERE CallHandlerObjectID";
+    // Each read back from the table written, so that it waits for a COMMIT still under way.
+    QTest::newRow("creation") << Op::CreateHandler << "FROM CallHandler WITH (READCOMMITTEDLOCK) WHERE CallHandlerObjectID";
+    QTest::newRow("name lookup handler creation")
+        << Op::CreateNameLookup << "FROM NameLookupHandler WITH (READCOMMITTEDLOCK) WHERE NameLookupHandlerObjectID";
+    QTest::newRow("interview handler creation")
+        << Op::CreateInterviewer << "FROM InterviewHandler WITH (READCOMMITTEDLOCK) WHERE InterviewHandlerObjectID";
     QTest::newRow("schedule") << Op::SaveSchedule << "FROM Schedule WITH (READCOMMITTEDLOCK) WHERE DisplayName";
 }
 
@@ -444,7 +459,7 @@ void TestTdsFaults::commitAnswerLostAndNotReadBack()
         QCOMPARE(stored(op), kept);
         return;
     }
-    QCOMPARE(copies(0).size(), 1);
+    QCOMPARE(copies(0).size(), op == Op::CreateHandler ? 1 : 0);
     const QStringList failed = logLines(ctx(), QStringLiteral("FAILED_ADD_NEW"));
     QCOMPARE(failed.size(), 1);
     QCOMPARE(shown().size(), 1);
