@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTcpServer>
@@ -815,8 +816,8 @@ void TestTdsFaults::pageLoadMeetsTheLoss_data()
     QTest::newRow("subscriber, cut at its one-key menu")
         << 1 << ids::AliceAdminHandler << ids::BobSalesHandler << menu << cut << false;
     QTest::newRow("interview handler, cut at its owner") << 2 << ids::Survey << ids::FeedbackInterview << owner << cut << false;
-    QTest::newRow("name lookup handler, cut at its owner")
-        << 3 << ids::SalesDirectory << ids::CompanyDirectory << owner << cut << false;
+    QTest::newRow("name lookup handler, cut at its owner, its search list after it")
+        << 3 << ids::CompanyDirectory << ids::SalesDirectory << owner << cut << false;
     QTest::newRow("name lookup handler, cut at its exits")
         << 3 << ids::SalesDirectory << ids::CompanyDirectory << destinations << cut << false;
 }
@@ -855,13 +856,37 @@ void TestTdsFaults::pageLoadMeetsTheLoss()
                                             "pageInterviewerQuestions", "pageDirectoryHandlerCallerInput"};
     QWidget *rest = f.window->findChild<QWidget *>(QString::fromLatin1(unreached[kind]));
     QVERIFY(rest && !rest->isEnabled());
+    // An owner, recipient or search list the loss left unread shows empty,
+    // not as none or "Invalid Link", and it cannot be changed, until a good load.
+    static const std::vector<std::pair<const char *, const char *>> owners[] = {
+        {{"txtHandlerProfileOwner", "cmdHandlerChangeOwner"}},
+        {},
+        {{"txtInterviewerOwner", "cmdInterviewerProfileSetOwner"},
+         {"txtInterviewerRecipient", "cmdInterviewerProfileSetRecipient"}},
+        {{"txtDirectoryHandlerOwner", "cmdChangeDirectoryHandlerOwner"},
+         {"txtDirectoryHandlerSearchInDL", "cmdDirectoryHandlerSearchInDL"}}};
+    // Read: usable (and named, unless `any`); unread: empty, neither usable.
+    const auto ownersRead = [&](bool read, bool any = false) {
+        for (const auto &[boxName, changeName] : owners[kind]) {
+            const auto *box = f.window->findChild<QLineEdit *>(QString::fromLatin1(boxName));
+            const auto *change = f.window->findChild<QPushButton *>(QString::fromLatin1(changeName));
+            if (!box || !change || (!any && box->text().isEmpty() == read) || box->isEnabled() != read
+                || change->isEnabled() != read)
+                return false;
+        }
+        return true;
+    };
+    const bool atTheOwner = match == QLatin1String("AS Step");
+    QVERIFY(!atTheOwner || ownersRead(false));
 
     tds.setLoginsAnswered(true);
     QVERIFY(showInGrid(f, kind, before));
+    QVERIFY(!atTheOwner || ownersRead(true, true)); // whether it has any or not
     f.seams->messages->shown.clear();
     QVERIFY(showInGrid(f, kind, shown));
     QVERIFY2(f.seams->messages->texts().isEmpty(), qPrintable(f.seams->messages->texts().join(u'\n')));
     QVERIFY(rest->isEnabled());
+    QVERIFY(!atTheOwner || ownersRead(true));
     f.stop();
 }
 
