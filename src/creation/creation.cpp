@@ -149,12 +149,13 @@ QString kindName(const QString &auditTable)
 // success is logged as ADD_NEW; a failure is shown and logged as
 // FAILED_ADD_NEW, and the recordings copied meanwhile are removed again.
 // A COMMIT whose answer was lost, or answered with an error, may have kept
-// everything: the new object is looked for in `view`, once, before anything
-// is called failed or removed.
+// everything: the new object is looked for in `rowTable`, the table its row
+// was written to, once, before anything is called failed or removed. `table`
+// names the kind in the log.
 class Attempt {
 public:
-    Attempt(AppContext &ctx, QString table, QString view, QString alias)
-        : m_ctx(ctx), m_table(std::move(table)), m_view(std::move(view)), m_alias(std::move(alias))
+    Attempt(AppContext &ctx, QString table, QString rowTable, QString alias)
+        : m_ctx(ctx), m_table(std::move(table)), m_rowTable(std::move(rowTable)), m_alias(std::move(alias))
     {
     }
 
@@ -214,15 +215,17 @@ public:
 private:
     // Whether the server kept the new object: its row found by the ObjectID
     // the work read (an alias is not unique, and someone else may have taken
-    // it meanwhile), read so that it waits for a COMMIT still under way.
-    // nullopt when it could not be read.
+    // it meanwhile), read so that it waits for a COMMIT still under way. The
+    // table, not its view: SQL Server hands a view's lock hint on to the
+    // view's tables and refuses it where the view's own definition holds
+    // another, which the program cannot see. nullopt when it could not be read.
     std::optional<bool> kept(DbError *error) const
     {
-        const std::optional<QString> view = m_ctx.db().readBackTable(connection(m_ctx), m_view, error);
-        if (!view)
+        const std::optional<QString> table = m_ctx.db().readBackTable(connection(m_ctx), m_rowTable, error);
+        if (!table)
             return std::nullopt;
         const Recordset rs =
-            m_ctx.db().open(connection(m_ctx), QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(m_idColumn, *view),
+            m_ctx.db().open(connection(m_ctx), QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(m_idColumn, *table),
                             {m_created.objectId}, error);
         if (!rs.isOpen())
             return std::nullopt;
@@ -259,7 +262,7 @@ private:
 
     AppContext &m_ctx;
     QString m_table;
-    QString m_view;
+    QString m_rowTable;
     QString m_alias;
     CreatedHandler m_created;
     QString m_idColumn;
@@ -475,7 +478,7 @@ std::optional<CreatedHandler> createCallHandler(AppContext &ctx, const NewHandle
     const QString templateId = t->text(QStringLiteral("CallHandlerObjectID"));
     const bool current = bIsVersionGreaterThanOrEqualTo(ctx, 4, 0, 2, 99);
 
-    Attempt attempt(ctx, QStringLiteral("CallHandler"), QStringLiteral("vw_CallHandler"), alias);
+    Attempt attempt(ctx, QStringLiteral("CallHandler"), QStringLiteral("CallHandler"), alias);
     return attempt.run([&](Attempt &a) {
         DbError error;
         if (!ctx.db().callProcedure(connection(ctx),
@@ -565,7 +568,7 @@ std::optional<CreatedHandler> createDirectoryHandler(AppContext &ctx, const NewH
     args.add(QStringLiteral("AdministratorObjectID"), f("AdministratorObjectID"), AdoType::Guid);
     args.add(QStringLiteral("AdministratorObjectIDType"), f("AdministratorObjectIDType"), AdoType::Integer);
 
-    Attempt attempt(ctx, QStringLiteral("DirectoryHandler"), QStringLiteral("vw_NameLookupHandler"), alias);
+    Attempt attempt(ctx, QStringLiteral("DirectoryHandler"), QStringLiteral("NameLookupHandler"), alias);
     return attempt.run([&](Attempt &a) {
         DbError e;
         if (!ctx.db().callProcedure(connection(ctx), QStringLiteral("sp_CreateDirectoryHandler"), args.list(), &e))
@@ -599,7 +602,7 @@ std::optional<CreatedHandler> createInterviewHandler(AppContext &ctx, const NewH
     if (!t)
         return std::nullopt;
 
-    Attempt attempt(ctx, QStringLiteral("InterviewHandler"), QStringLiteral("vw_InterviewHandler"), alias);
+    Attempt attempt(ctx, QStringLiteral("InterviewHandler"), QStringLiteral("InterviewHandler"), alias);
     return attempt.run([&](Attempt &a) {
         DbError error;
         // No row is read: the recordset only receives the new one.

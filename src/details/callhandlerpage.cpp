@@ -319,8 +319,7 @@ bool CallHandlerPage::load(AppContext &ctx, const QString &strObjectID, Selected
 
     // Profile
     const PageLoad::Owner owner = run.findOwner(handler, QStringLiteral("AdministratorObjectID"), -1);
-    txtHandlerProfileOwner->setText(owner.name);
-    setTag(txtHandlerProfileOwner, QString::number(owner.kind));
+    PageLoad::showOwner(owner, txtHandlerProfileOwner, cmdHandlerChangeOwner, m_lock);
     if (owner.kind == -1 && !run.stopped())
         msgBox(QStringLiteral("Error, no valid owner found for this call handler."));
     txtHandlerProfileAlias->setText(handler.text(QStringLiteral("Alias")));
@@ -425,8 +424,7 @@ bool CallHandlerPage::load(AppContext &ctx, const QString &strObjectID, Selected
     if (run.stopped())
         return true;
     pageMessages->setEnabled(true);
-    txtHandlerMessagesRecipient->setText(recipient.name);
-    setTag(txtHandlerMessagesRecipient, QString::number(recipient.kind));
+    PageLoad::showOwner(recipient, txtHandlerMessagesRecipient, cmdHandlerMessagesChangeRecipient, m_lock);
     if (recipient.kind == -1)
         msgBox(QStringLiteral("Error, no valid message recipient found for this call handler"));
     run.fillMessageSettings(handler, messages);

@@ -220,9 +220,21 @@ StoredExpiry PageLoad::expiry(const Recordset &rs, const QString &column) const
 PageLoad::Owner PageLoad::findOwner(const Recordset &rs, const QString &column, qint16 kindWhenNull) const
 {
     Owner owner{kindWhenNull, {}};
-    if (!rs.isNull(column) && !stopped())
+    if (rs.isNull(column))
+        return owner;
+    if (!stopped())
         owner.kind = TolvaDBFindSubscriberOrDLbyObjectID(m_ctx, rs.text(column), owner.name);
+    if (stopped())
+        owner = {kindWhenNull, {}, false};
     return owner;
+}
+
+void PageLoad::showOwner(const Owner &owner, QLineEdit *box, QWidget *change, EditLock &lock)
+{
+    box->setText(owner.name);
+    setTag(box, owner.read ? QString::number(owner.kind) : QString());
+    lock.setUsable(box, owner.read);
+    lock.setUsable(change, owner.read);
 }
 
 StoredExpiry PageLoad::fillGreeting(const Recordset &rs, const GreetingControls &g) const

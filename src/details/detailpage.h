@@ -18,6 +18,7 @@
 #include <memory>
 
 class QComboBox;
+class QLineEdit;
 class QRadioButton;
 
 namespace quillor {
@@ -139,13 +140,19 @@ public:
     StoredExpiry expiry(const platform::Recordset &rs, const QString &column) const;
 
     // Owner, recipient or search list named by an ObjectID column: its kind
-    // (1, 2 or 97) and name; `kindWhenNull` and "" when the column is Null,
-    // and when the load has stopped (nothing is read).
+    // (1, 2 or 97) and name; `kindWhenNull` and "" when the column is Null.
+    // Not read when the load has stopped, or stops in its look-up (whose
+    // "Invalid Link" then names nothing the server said).
     struct Owner {
         qint16 kind = 0;
         QString name;
+        bool read = true;
     };
     Owner findOwner(const platform::Recordset &rs, const QString &column, qint16 kindWhenNull) const;
+    // Shows `owner` in `box`, its kind as the box's Tag. One not read shows
+    // empty, and neither the box nor its `change` button can be used: the
+    // page does not say it has none. A load that reads it makes both usable again.
+    static void showOwner(const Owner &owner, QLineEdit *box, QWidget *change, EditLock &lock);
 
     // The parts both handler pages share, from the current row of `rs`.
     StoredExpiry fillGreeting(const platform::Recordset &rs, const GreetingControls &g) const;

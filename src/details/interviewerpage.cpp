@@ -182,11 +182,9 @@ bool InterviewerPage::load(AppContext &ctx, const QString &strObjectID, Selected
 
     // Owner and recipient are looked up apart, so neither can show the other's name.
     const PageLoad::Owner owner = run.findOwner(handler, QStringLiteral("AdministratorObjectID"), 0);
-    txtInterviewerOwner->setText(owner.name);
-    setTag(txtInterviewerOwner, QString::number(owner.kind));
+    PageLoad::showOwner(owner, txtInterviewerOwner, cmdInterviewerProfileSetOwner, m_lock);
     const PageLoad::Owner recipient = run.findOwner(handler, QStringLiteral("RecipientObjectID"), 0);
-    txtInterviewerRecipient->setText(recipient.name);
-    setTag(txtInterviewerRecipient, QString::number(recipient.kind));
+    PageLoad::showOwner(recipient, txtInterviewerRecipient, cmdInterviewerProfileSetRecipient, m_lock);
 
     emit titleChanged(handler.text(QStringLiteral("TextName")));
     txtInterviewerAlias->setText(handler.text(QStringLiteral("Alias")));

@@ -228,6 +228,9 @@ void NameLookupHandlerPage::resetControls()
     }
     txtDirectoryHandlerMaxMatches->clear();
     setTag(frameADSearchOptions, QString());
+    // Only a list scope reads its list: under any other the box waits, usable, for a list chosen.
+    m_lock.setUsable(txtDirectoryHandlerSearchInDL, true);
+    m_lock.setUsable(cmdDirectoryHandlerSearchInDL, true);
     // No scope object of the handler shown before stays chosen.
     for (QComboBox *combo : {cmbDirectoryHandlerLanguage, cmbDirectoryHandlerSearchInLocation,
                              cmbDirectoryHandlerSearchInLocationObjectID, cmbDirectoryHandlerSearchInCOS,
@@ -289,8 +292,7 @@ bool NameLookupHandlerPage::load(AppContext &ctx, const QString &strObjectID, Se
     run.selectLanguage(cmbDirectoryHandlerLanguage, rs, QStringLiteral("Language"));
     setTag(cmbDirectoryHandlerLanguage, cmbDirectoryHandlerLanguage->currentText());
     const PageLoad::Owner owner = run.findOwner(rs, QStringLiteral("AdministratorObjectID"), 0);
-    txtDirectoryHandlerOwner->setText(owner.name);
-    setTag(txtDirectoryHandlerOwner, QString::number(owner.kind));
+    PageLoad::showOwner(owner, txtDirectoryHandlerOwner, cmdChangeDirectoryHandlerOwner, m_lock);
     chkDirectoryHandlerPlayAllNames->setChecked(PageLoad::isTrue(rs, QStringLiteral("PlayAllNames")));
 
     // Search options
@@ -312,8 +314,7 @@ bool NameLookupHandlerPage::load(AppContext &ctx, const QString &strObjectID, Se
                           QStringLiteral("class of service"));
     } else if (scope == 4) {
         const PageLoad::Owner list = run.findOwner(rs, QStringLiteral("SearchScopeObjectID"), 0);
-        txtDirectoryHandlerSearchInDL->setText(list.name);
-        setTag(txtDirectoryHandlerSearchInDL, QString::number(list.kind));
+        PageLoad::showOwner(list, txtDirectoryHandlerSearchInDL, cmdDirectoryHandlerSearchInDL, m_lock);
         txtDirectoryHandlerSearchInDLDirectoryID->setText(scopeObject);
     }
     choose(PageLoad::isTrue(rs, QStringLiteral("SearchByFirstName")), optDirHandlerSearchByFirstNameLastName,

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTcpServer>
@@ -40,14 +41,16 @@ namespace ids = quillor::embedded::SampleIds;
 
 namespace {
 
-enum class Op { DisplayName, CreateHandler, RouteKey, SaveSchedule, OpenNode, DependencyReport };
+enum class Op {
+    DisplayName, CreateHandler, RouteKey, SaveSchedule, OpenNode, DependencyReport, CreateNameLookup, CreateInterviewer
+};
 // Where a fault meets the operation: its request of interest (target()), its
 // COMMIT, or the first request on each connection it uses.
 enum class Aim { Target, Commit, Restart };
 
-// Operations whose writes form one transaction.
-bool inOneTransaction(Op op) { return op == Op::CreateHandler || op == Op::SaveSchedule; }
 bool writes(Op op) { return op != Op::OpenNode && op != Op::DependencyReport; }
+// Operations whose writes form one transaction.
+bool inOneTransaction(Op op) { return op != Op::DisplayName && op != Op::RouteKey && writes(op); }
 
 // The request of the operation a fault is aimed at, and how many like it pass first.
 std::pair<QString, int> target(Op op)
@@ -55,6 +58,8 @@ std::pair<QString, int> target(Op op)
     switch (op) {
     case Op::DisplayName: return {QStringLiteral("sp_ModifyCallHandler"), 0};
     case Op::CreateHandler: return {QStringLiteral("UPDATE MenuEntry"), 5}; // half way through the copy
+    case Op::CreateNameLookup: return {QStringLiteral("sp_CreateDirectoryHandler"), 0};
+    case Op::CreateInterviewer: return {QStringLiteral("INSERT INTO InterviewHandler"), 0};
     case Op::RouteKey: return {QStringLiteral("sp_ModifyMenuEntry"), 0};
     case Op::SaveSchedule: return {QStringLiteral("UPDATE Schedule"), 0};
     case Op::OpenNode:
@@ -199,6 +204,9 @@ bool TestTdsFaults::attempt(Op op, int n)
     }
     case Op::CreateHandler:
         return createCallHandler(ctx(), {ids::CallHandlerTemplate, QStringLiteral("Copy ") + suffix, {}}).has_value();
+    case Op::CreateNameLookup: return createDirectoryHandler(ctx(), {{}, QStringLiteral("Copy ") + suffix, {}}).has_value();
+    case Op::CreateInterviewer:
+        return createInterviewHandler(ctx(), {ids::InterviewTemplate, QStringLiteral("Copy ") + suffix, {}}).has_value();
     case Op::RouteKey: {
         const SelectedObject opening{3, ids::OpeningGreeting, QStringLiteral("openinggreetingch"), {}};
         const RoutingSlot key9{opening, TargetMenuEntry, 0, ids::menuEntryId(ids::OpeningGreeting, 9),
@@ -246,6 +254,10 @@ QString TestTdsFaults::stored(Op op)
                                QStringLiteral("SELECT (SELECT COUNT(*) FROM CallHandler), (SELECT COUNT(*) FROM MenuEntry), "
                                               "(SELECT COUNT(*) FROM ContactRule), (SELECT COUNT(*) FROM MessagingRule)"),
                                {});
+    case Op::CreateNameLookup:
+        return test::storedRow(ctx(), QStringLiteral("SELECT COUNT(*) FROM NameLookupHandler"), {});
+    case Op::CreateInterviewer:
+        return test::storedRow(ctx(), QStringLiteral("SELECT COUNT(*) FROM InterviewHandler"), {});
     case Op::RouteKey:
         return test::storedRow(ctx(), QStringLiteral("SELECT DestinationObjectID FROM MenuEntry WHERE MenuEntryObjectID = ?"),
                                {ids::menuEntryId(ids::OpeningGreeting, 9)});
@@ -417,8 +429,12 @@ void TestTdsFaults::commitAnswerLostAndNotReadBack_data()
 {
     QTest::addColumn<Op>("op");
     QTest::addColumn<QString>("readBack");
-    // Each read back so that it waits for a COMMIT still under way.
-    QTest::newRow("creation") << Op::CreateHandler << "FROM vw_CallHandler WITH (READCOMMITTEDLOCK) WHERE CallHandlerObjectID";
+    // Each read back from the table written, so that it waits for a COMMIT still under way.
+    QTest::newRow("creation") << Op::CreateHandler << "FROM CallHandler WITH (READCOMMITTEDLOCK) WHERE CallHandlerObjectID";
+    QTest::newRow("name lookup handler creation")
+        << Op::CreateNameLookup << "FROM NameLookupHandler WITH (READCOMMITTEDLOCK) WHERE NameLookupHandlerObjectID";
+    QTest::newRow("interview handler creation")
+        << Op::CreateInterviewer << "FROM InterviewHandler WITH (READCOMMITTEDLOCK) WHERE InterviewHandlerObjectID";
     QTest::newRow("schedule") << Op::SaveSchedule << "FROM Schedule WITH (READCOMMITTEDLOCK) WHERE DisplayName";
 }
 
@@ -444,7 +460,7 @@ void TestTdsFaults::commitAnswerLostAndNotReadBack()
         QCOMPARE(stored(op), kept);
         return;
     }
-    QCOMPARE(copies(0).size(), 1);
+    QCOMPARE(copies(0).size(), op == Op::CreateHandler ? 1 : 0);
     const QStringList failed = logLines(ctx(), QStringLiteral("FAILED_ADD_NEW"));
     QCOMPARE(failed.size(), 1);
     QCOMPARE(shown().size(), 1);
@@ -800,8 +816,8 @@ void TestTdsFaults::pageLoadMeetsTheLoss_data()
     QTest::newRow("subscriber, cut at its one-key menu")
         << 1 << ids::AliceAdminHandler << ids::BobSalesHandler << menu << cut << false;
     QTest::newRow("interview handler, cut at its owner") << 2 << ids::Survey << ids::FeedbackInterview << owner << cut << false;
-    QTest::newRow("name lookup handler, cut at its owner")
-        << 3 << ids::SalesDirectory << ids::CompanyDirectory << owner << cut << false;
+    QTest::newRow("name lookup handler, cut at its owner, its search list after it")
+        << 3 << ids::CompanyDirectory << ids::SalesDirectory << owner << cut << false;
     QTest::newRow("name lookup handler, cut at its exits")
         << 3 << ids::SalesDirectory << ids::CompanyDirectory << destinations << cut << false;
 }
@@ -840,13 +856,37 @@ void TestTdsFaults::pageLoadMeetsTheLoss()
                                             "pageInterviewerQuestions", "pageDirectoryHandlerCallerInput"};
     QWidget *rest = f.window->findChild<QWidget *>(QString::fromLatin1(unreached[kind]));
     QVERIFY(rest && !rest->isEnabled());
+    // An owner, recipient or search list the loss left unread shows empty,
+    // not as none or "Invalid Link", and it cannot be changed, until a good load.
+    static const std::vector<std::pair<const char *, const char *>> owners[] = {
+        {{"txtHandlerProfileOwner", "cmdHandlerChangeOwner"}},
+        {},
+        {{"txtInterviewerOwner", "cmdInterviewerProfileSetOwner"},
+         {"txtInterviewerRecipient", "cmdInterviewerProfileSetRecipient"}},
+        {{"txtDirectoryHandlerOwner", "cmdChangeDirectoryHandlerOwner"},
+         {"txtDirectoryHandlerSearchInDL", "cmdDirectoryHandlerSearchInDL"}}};
+    // Read: usable (and named, unless `any`); unread: empty, neither usable.
+    const auto ownersRead = [&](bool read, bool any = false) {
+        for (const auto &[boxName, changeName] : owners[kind]) {
+            const auto *box = f.window->findChild<QLineEdit *>(QString::fromLatin1(boxName));
+            const auto *change = f.window->findChild<QPushButton *>(QString::fromLatin1(changeName));
+            if (!box || !change || (!any && box->text().isEmpty() == read) || box->isEnabled() != read
+                || change->isEnabled() != read)
+                return false;
+        }
+        return true;
+    };
+    const bool atTheOwner = match == QLatin1String("AS Step");
+    QVERIFY(!atTheOwner || ownersRead(false));
 
     tds.setLoginsAnswered(true);
     QVERIFY(showInGrid(f, kind, before));
+    QVERIFY(!atTheOwner || ownersRead(true, true)); // whether it has any or not
     f.seams->messages->shown.clear();
     QVERIFY(showInGrid(f, kind, shown));
     QVERIFY2(f.seams->messages->texts().isEmpty(), qPrintable(f.seams->messages->texts().join(u'\n')));
     QVERIFY(rest->isEnabled());
+    QVERIFY(!atTheOwner || ownersRead(true));
     f.stop();
 }
 
