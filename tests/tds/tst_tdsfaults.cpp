@@ -136,6 +136,7 @@ private slots:
     void connectionThatStopsAnswering_data();
     void connectionThatStopsAnswering();
     void transactionAfterSilenceCheckedAsAWrite();
+    void pageReadCutOnTheWire();
     void readNeverSentAgain_data();
     void readNeverSentAgain();
 
@@ -1037,6 +1038,35 @@ void TestTdsFaults::transactionAfterSilenceCheckedAsAWrite()
     QCOMPARE(shown(), QStringList{});
 }
 
+// The subscriber page's wide read, its answer cut half way through its
+// bytes: the driver reports the cut before a row of it is handed on, so the
+// read runs once more on a new connection, as after a cut before it, and the
+// page loads with nothing told.
+void TestTdsFaults::pageReadCutOnTheWire()
+{
+    test::MainWindowFixture f;
+    QVERIFY(f.start());
+    test::tds::TdsServer &tds = *f.server->tds();
+    const platform::Database &db = f.server->ctx().db();
+    QWidget *lastLoaded = f.window->findChild<QWidget *>(QStringLiteral("pageSubscriberUserInput"));
+    // The reads of a load whose subscriber read meets the fault; -1: the page did not load.
+    const auto readsToShow = [&](Fault::Kind kind) -> qint64 {
+        if (!showInGrid(f, 1, ids::AliceAdminHandler))
+            return -1;
+        tds.addFault({kind, QStringLiteral("FROM vw_Subscriber WHERE")});
+        f.seams->messages->shown.clear();
+        const quint64 before = db.queryCount();
+        const bool loaded = showInGrid(f, 1, ids::BobSalesHandler) && lastLoaded->isEnabled();
+        return loaded ? qint64(db.queryCount() - before) : -1;
+    };
+    const qint64 cutBefore = readsToShow(Fault::Kind::CutBefore);
+    QVERIFY(cutBefore > 0);
+    QCOMPARE(readsToShow(Fault::Kind::CutInRows), cutBefore);
+    QCOMPARE(tds.faultsHit(), 2);
+    QVERIFY2(f.seams->messages->texts().isEmpty(), qPrintable(f.seams->messages->texts().join(u'\n')));
+    f.stop();
+}
+
 // What decides whether a read runs once more: never after a time-out (the
 // server may only be slow), never once a row of it was handed on.
 void TestTdsFaults::readNeverSentAgain_data()
@@ -1067,7 +1097,8 @@ void TestTdsFaults::readNeverSentAgain()
     fault.seconds = 60;
     tds().addFault(fault);
     const int handed = -1 - read(error);
-    QVERIFY(handed >= 0 && handed < all);
+    // A cut on the wire hands on the rows of the whole packets before it (the answer spans several).
+    QVERIFY2(handed < all && (handed > 0) == (kind == Fault::Kind::CutInRows), qPrintable(QString::number(handed)));
     QCOMPARE(tds().faultsHit(), 1);
     QVERIFY(error.lost);
     QCOMPARE(error.timedOutAfter, kind == Fault::Kind::Stall ? 1 : 0);

@@ -185,7 +185,8 @@ private:
     void answer(const Request &request, const Hit &hit);
     void endStall();
     void cut();
-    void reply(const QByteArray &message);
+    // `cut`: its packets' bytes go only half way, as far as a broken connection got with them.
+    void reply(const QByteArray &message, bool cut = false);
     void releaseHeld();
     void closeWhenSent(); // after the replies held back
     QByteArray preLogin();
@@ -236,9 +237,11 @@ private:
     QElapsedTimer m_clock;
 };
 
-void Connection::reply(const QByteArray &message)
+void Connection::reply(const QByteArray &message, bool cut)
 {
-    const QByteArray bytes = packets(message, m_packetSize, m_spid);
+    QByteArray bytes = packets(message, m_packetSize, m_spid);
+    if (cut) // the packet the half falls in arrives cut short: the message never ends
+        bytes.truncate(bytes.size() / 2);
     const int delay = m_shared.replyDelay.loadRelaxed();
     if (delay <= 0 && m_held.isEmpty()) {
         m_socket->write(bytes);
@@ -381,7 +384,7 @@ void Connection::answer(const Request &request, const Hit &hit)
         case TransactionManager: message = transaction(request, fault); break;
         }
         if (fault && fault->kind == Fault::Kind::CutInRows) {
-            reply(message.left(message.size() / 2));
+            reply(message, true);
             m_gone = true;
             if (m_session && m_session->inTransaction())
                 m_session->rollback();

@@ -67,8 +67,9 @@ public:
             Stall,       // the request waits `seconds` (by timer) before it runs; an attention
                          // meanwhile cancels it: it never runs, only the attention is answered
             RowsThenError, // the statement runs and its rows and counts go, then error `number`
-            CutInRows,   // the request runs; the first half of its answer goes (a read's first
-                         // rows), then the connection closes
+            CutInRows,   // the request runs; its answer's bytes go half way, then the connection closes:
+                         // the whole packets before the cut (a long read's first rows), then the start
+                         // of the one it falls in; the packet that ends the message never arrives whole
             Silence,     // the connection stops answering, as a host that froze or a path that drops
                          // packets: neither this request nor any later one, nor a cancel, runs or is
                          // answered; the socket stays open, new connections are served
