@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -48,28 +49,46 @@ void addOptions(QCommandLineParser &parser)
     parser.addOption(demoOption());
 }
 
+// True when something listens on the local socket `path` (`abstract`: in
+// Linux's abstract namespace), or when no socket can be made to judge by: Qt
+// will tell.
+bool localSocketAnswers(const QByteArray &path, bool abstract)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::size_t offset = abstract ? 1 : 0; // an abstract name starts with a NUL
+    if (offset + std::size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::copy(path.cbegin(), path.cend(), address.sun_path + offset);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true;
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + std::size_t(path.size()));
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0;
+    ::close(fd);
+    return connected;
+}
+
 // True when something listens on the local X server's socket of display
 // `number`: the abstract one Linux servers offer, else the file.
 bool localXServerAnswers(const QString &number)
 {
     const QByteArray path = "/tmp/.X11-unix/X" + number.toLatin1();
-    for (const bool abstract : {true, false}) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::size_t offset = abstract ? 1 : 0; // an abstract name starts with a NUL
-        if (offset + std::size_t(path.size()) >= sizeof address.sun_path)
-            return false;
-        std::copy(path.cbegin(), path.cend(), address.sun_path + offset);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return true; // nothing to judge by: Qt will tell
-        const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + std::size_t(path.size()));
-        const bool connected = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0;
-        ::close(fd);
-        if (connected)
-            return true;
-    }
-    return false;
+    return localSocketAnswers(path, true) || localSocketAnswers(path, false);
+}
+
+// The Debian package that installs the plugin of Qt's platform `name`, where
+// it is not that of Qt's GUI library, which the program itself needs; "" where
+// the program knows none.
+QString pluginPackage(const QString &name)
+{
+    if (name.startsWith(u"wayland"))
+        return QStringLiteral("qt6-wayland");
+    if (name == u"vnc")
+        return QStringLiteral("qt6-qpa-plugins");
+    if (name == u"eglfs" || name == u"minimalegl")
+        return QStringLiteral("libqt6opengl6");
+    return {};
 }
 
 // While one lives, what the process writes to its error output (file 2) is
@@ -316,7 +335,8 @@ bool prepareContext(AppContext &ctx, ProfileChoice choice, const QString &demoFo
     return true;
 }
 
-bool xPlatformDecides(const QString &named, bool waylandSession, bool waylandPluginInstalled)
+PlatformChoice choosePlatform(const QString &named, bool waylandSession,
+                              const std::function<QString(const QString &)> &passedOver)
 {
     QStringList candidates;
     if (named.isEmpty()) {
@@ -330,29 +350,58 @@ bool xPlatformDecides(const QString &named, bool waylandSession, bool waylandPlu
                 candidates << parts.first().toLower();
         }
     }
-    // Qt passes over a wayland entry whose plugin it cannot find. Any other
-    // platform may open where xcb does not, even one after xcb (Qt goes on to
-    // it when the X display fails): Qt then does not abort for want of one.
-    bool x = false;
+    candidates.removeDuplicates();
+    // Any other platform may open where xcb does not, even one after xcb (Qt
+    // goes on to it when the X display fails): Qt then does not abort for
+    // want of one.
+    PlatformChoice choice;
     for (const QString &name : std::as_const(candidates)) {
-        if (name == u"xcb")
-            x = true;
-        else if (!name.startsWith(u"wayland") || waylandPluginInstalled)
-            return false;
+        if (const QString why = passedOver(name); !why.isEmpty()) {
+            choice.passedOver.append({name, why});
+        } else if (name == u"xcb") {
+            choice.kind = PlatformChoice::X;
+        } else {
+            choice.kind = PlatformChoice::Other;
+            break;
+        }
     }
-    return x;
+    return choice;
 }
 
-bool waylandPluginInstalled(const QString &platformPluginPath, const QStringList &pluginPaths)
+bool platformPluginInstalled(const QString &name, const QString &platformPluginPath, const QStringList &pluginPaths)
 {
     QStringList folders;
     if (!platformPluginPath.isEmpty())
         folders << platformPluginPath;
     for (const QString &path : pluginPaths)
         folders << path + QStringLiteral("/platforms");
-    return std::any_of(folders.cbegin(), folders.cend(), [](const QString &folder) {
-        return !QDir(folder).entryList({QStringLiteral("libqwayland-*.so")}, QDir::Files).isEmpty();
+    // A plugin's file is named for its platform, but wayland's are named for
+    // their kind of surface, and each of them opens any wayland entry.
+    const bool wayland = name.startsWith(u"wayland");
+    return std::any_of(folders.cbegin(), folders.cend(), [&](const QString &folder) {
+        return wayland ? !QDir(folder).entryList({QStringLiteral("libqwayland-*.so")}, QDir::Files).isEmpty()
+                       : QFileInfo(folder + QStringLiteral("/libq") + name + QStringLiteral(".so")).isFile();
     });
+}
+
+QString waylandCompositorProblem(const std::function<QString(const char *)> &environment)
+{
+    if (!environment("WAYLAND_SOCKET").isEmpty())
+        return {};
+    QString socket = environment("WAYLAND_DISPLAY");
+    if (socket.isEmpty())
+        socket = QStringLiteral("wayland-0");
+    if (!socket.startsWith(u'/')) {
+        const QString folder = environment("XDG_RUNTIME_DIR");
+        if (!folder.startsWith(u'/'))
+            return QStringLiteral("looks for its socket \"%1\" in XDG_RUNTIME_DIR, which is not set to an absolute "
+                                  "path")
+                .arg(socket);
+        socket = folder + u'/' + socket;
+    }
+    if (!localSocketAnswers(QFile::encodeName(socket), false))
+        return QStringLiteral("finds no compositor answering on its socket \"%1\"").arg(socket);
+    return {};
 }
 
 QString displayProblem(const QStringList &arguments, const std::function<QString(const char *)> &environment,
@@ -378,26 +427,50 @@ QString displayProblem(const QStringList &arguments, const std::function<QString
     QString pluginPath = option(u"platformpluginpath").value_or(QString());
     if (pluginPath.isEmpty())
         pluginPath = environment("QT_QPA_PLATFORM_PLUGIN_PATH");
-    const bool waylandPlugin = waylandPluginInstalled(pluginPath, QCoreApplication::libraryPaths());
-    if (!xPlatformDecides(named, waylandSession, waylandPlugin))
+    const QStringList pluginPaths = QCoreApplication::libraryPaths();
+    const PlatformChoice choice = choosePlatform(named, waylandSession, [&](const QString &name) -> QString {
+        if (!platformPluginInstalled(name, pluginPath, pluginPaths)) {
+            QString why = QStringLiteral("needs Qt's %1 plugin, which is not installed")
+                              .arg(name.startsWith(u"wayland") ? QStringLiteral("wayland") : name);
+            if (const QString package = pluginPackage(name); !package.isEmpty())
+                why += QStringLiteral(" (package %1)").arg(package);
+            return why;
+        }
+        return name.startsWith(u"wayland") ? waylandCompositorProblem(environment) : QString();
+    });
+    if (choice.kind == PlatformChoice::Other)
         return {};
     // The program as it was started, so that the hint can be pasted as it is.
     const QString program = arguments.isEmpty() ? QStringLiteral("quillor") : shellWord(arguments.first());
     const QString howTo = QStringLiteral(" Over SSH, connect with X forwarding (ssh -X) or start it on a virtual "
                                          "display: %1=1 xvfb-run -a %2 --demo")
                               .arg(QLatin1String(kVirtualDisplayVariable), program);
+    const QString by = platformOption.isEmpty() ? QStringLiteral("QT_QPA_PLATFORM") : QStringLiteral("-platform");
+    if (choice.kind == PlatformChoice::None) {
+        const QString source = named.isEmpty() ? QStringLiteral("Qt tries by default") : by + QStringLiteral(" names");
+        QString missing;
+        if (choice.passedOver.size() == 1) {
+            missing = QStringLiteral("the platform %1 that %2 %3.")
+                          .arg(choice.passedOver.first().first, source, choice.passedOver.first().second);
+        } else {
+            QStringList each;
+            for (const auto &[name, why] : choice.passedOver)
+                each << name + u' ' + why;
+            missing = QStringLiteral("none of the platforms that %1 can start: %2.").arg(source, each.join(u"; "));
+        }
+        return QStringLiteral("Quillor needs a graphical display, and ") + missing + howTo;
+    }
     // -display overrules DISPLAY for Qt's X connection.
     const QString given = option(u"display").value_or(QString());
     const QString display = given.isEmpty() ? environment("DISPLAY") : given;
     const QString namedBy = given.isEmpty() ? QStringLiteral("DISPLAY") : QStringLiteral("-display");
     if (display.isEmpty()) {
         QString missing = QStringLiteral("neither DISPLAY nor WAYLAND_DISPLAY is set.");
-        const QString by = platformOption.isEmpty() ? QStringLiteral("QT_QPA_PLATFORM") : QStringLiteral("-platform");
         if (!named.isEmpty())
             missing = QStringLiteral("DISPLAY is not set for the X platform that %1 names.").arg(by);
-        else if (waylandSession)
-            missing = QStringLiteral("DISPLAY is not set, and the Wayland session needs Qt's wayland plugin, which is "
-                                     "not installed (package qt6-wayland).");
+        else if (waylandSession && !choice.passedOver.isEmpty()) // its wayland entry, which Qt passed over
+            missing = QStringLiteral("DISPLAY is not set, and the Wayland session %1.")
+                          .arg(choice.passedOver.first().second);
         return QStringLiteral("Quillor needs a graphical display, and ") + missing + howTo;
     }
     const auto problem = [&](const QString &why) {

@@ -1,9 +1,11 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QLockFile;
 
@@ -34,32 +36,46 @@ class AppContext;
 bool prepareContext(AppContext &ctx, ProfileChoice choice, const QString &demoFolder,
                     std::unique_ptr<QLockFile> *demoLock = nullptr, bool boxes = true);
 
-// Whether Qt will open its window on an X display (its platform xcb) and
-// abort when it cannot, for want of another platform to take: only then is
-// the display checked. `named` is the platform list of -platform or
-// QT_QPA_PLATFORM ("" when none): entries "name[:arguments]" separated by
-// ';', which Qt tries in turn until one opens. Without one, Qt tries wayland
+// What Qt's choice of platform comes to. Qt tries platforms in turn until
+// one opens: the entries of the platform list of -platform or QT_QPA_PLATFORM
+// (`named`, "" when none: "name[:arguments]" separated by ';'), else wayland
 // in a Wayland session (`waylandSession`: WAYLAND_DISPLAY is set, or
-// XDG_SESSION_TYPE is "wayland"), then xcb. Qt passes over a wayland entry
-// when its plugin is not installed.
-bool xPlatformDecides(const QString &named, bool waylandSession, bool waylandPluginInstalled);
+// XDG_SESSION_TYPE is "wayland"), then xcb. It passes over one it cannot
+// start: `passedOver`, given a platform's name in lower case, says why ("" for
+// one that may start).
+struct PlatformChoice {
+    // X: only Qt's X platform may open the window, and Qt aborts where its
+    // display cannot be had. Other: a platform that may open where the X
+    // display does not. None: Qt passes over every one, and aborts.
+    enum Kind { Other, X, None } kind = None;
+    // The platforms passed over, each once, and why.
+    QList<std::pair<QString, QString>> passedOver;
+};
+PlatformChoice choosePlatform(const QString &named, bool waylandSession,
+                              const std::function<QString(const QString &)> &passedOver);
 
-// Whether Qt's wayland platform plugin is where Qt looks for platform
+// Whether the plugin of Qt's platform `name` is where Qt looks for platform
 // plugins: the folder `platformPluginPath` (QT_QPA_PLATFORM_PLUGIN_PATH or
 // -platformpluginpath; "" for none) and the folder "platforms" of each of
 // `pluginPaths` (QCoreApplication::libraryPaths()).
-bool waylandPluginInstalled(const QString &platformPluginPath, const QStringList &pluginPaths);
+bool platformPluginInstalled(const QString &name, const QString &platformPluginPath, const QStringList &pluginPaths);
+
+// Why Qt's wayland platform cannot reach the compositor, whose socket it finds
+// as libwayland does (`environment` reads one variable); "" when it can: a
+// socket handed over in WAYLAND_SOCKET, or one that takes a connection.
+QString waylandCompositorProblem(const std::function<QString(const char *)> &environment);
 
 // Why the program cannot open its window, in one line that ends with how to
 // start it over SSH or on a virtual display, naming the program as it was
-// started (`arguments[0]`); "" when it can. Where Qt would take the X
-// platform (xPlatformDecides), that is: no DISPLAY, a local X display that
-// nothing serves, or an X display (DISPLAY, or -display) that does not take
-// the program as a client or lacks the screen it names. The display is
-// connected to as Qt's X platform connects, since Qt aborts where it cannot.
-// `environment` reads one variable. A connection the display took goes to
-// `connection` when given, for the caller to hold until Qt has made its own
-// (an X server resets when its last client leaves); else it is closed.
+// started (`arguments[0]`); "" when it can. That is: no platform Qt would
+// try can start (choosePlatform), or, where only its X platform can, no
+// DISPLAY, a local X display that nothing serves, or an X display (DISPLAY,
+// or -display) that does not take the program as a client or lacks the
+// screen it names. The display is connected to as Qt's X platform connects,
+// since Qt aborts where it cannot. `environment` reads one variable. A
+// connection the display took goes to `connection` when given, for the
+// caller to hold until Qt has made its own (an X server resets when its last
+// client leaves); else it is closed.
 QString displayProblem(const QStringList &arguments, const std::function<QString(const char *)> &environment,
                        std::shared_ptr<void> *connection = nullptr);
 

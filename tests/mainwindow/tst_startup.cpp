@@ -45,7 +45,7 @@ QStringList logFiles(const test::TestServer &server)
 QProcessEnvironment environmentWithoutDisplay(const QString &dataHome)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM",
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM",
                              "QT_QPA_PLATFORM_PLUGIN_PATH"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
@@ -159,6 +159,54 @@ qint64 listenerOf(int number)
     return known ? qint64(peer.pid) : -1;
 }
 
+// A folder of this run's own for Qt's wayland platform: "plugins", where the
+// plugin seems installed (a file of its name), and two sockets, "wayland-0"
+// that takes connections as a compositor's does, and "refuses" that nothing
+// listens on any more.
+class OwnWaylandFolder {
+public:
+    OwnWaylandFolder()
+    {
+        const auto listening = [this](const char *name) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(m_folder.filePath(QLatin1String(name)));
+            if (std::size_t(path.size()) >= sizeof address.sun_path)
+                return -1;
+            std::copy(path.cbegin(), path.cend(), address.sun_path);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd >= 0
+                && (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+                    || ::listen(fd, 8) != 0)) {
+                ::close(fd);
+                return -1;
+            }
+            return fd;
+        };
+        m_compositor = listening("wayland-0");
+        const int closed = listening("refuses");
+        if (closed >= 0)
+            ::close(closed);
+        m_ok = m_folder.isValid() && m_compositor >= 0 && closed >= 0
+               && QDir(m_folder.path()).mkdir(QStringLiteral("plugins"))
+               && QFile(path("plugins/libqwayland-generic.so")).open(QIODevice::WriteOnly);
+    }
+    ~OwnWaylandFolder()
+    {
+        if (m_compositor >= 0)
+            ::close(m_compositor);
+    }
+    OwnWaylandFolder(const OwnWaylandFolder &) = delete;
+    OwnWaylandFolder &operator=(const OwnWaylandFolder &) = delete;
+    bool ok() const { return m_ok; }
+    QString path(const char *name = "") const { return m_folder.filePath(QLatin1String(name)); }
+
+private:
+    QTemporaryDir m_folder;
+    int m_compositor = -1;
+    bool m_ok = false;
+};
+
 // A virtual display of the test's own, used only once it is known to be this
 // Xvfb's and to take a client as the program will: Xvfb processes started
 // together can race for one display number, and the loser may report a
@@ -246,6 +294,7 @@ class TestStartup : public QObject {
     OwnXDisplay m_nothingServes{OwnXDisplay::NothingServes};
     OwnXDisplay m_refuses{OwnXDisplay::Refuses};
     OwnXDisplay m_oneScreen{OwnXDisplay::OneScreen};
+    OwnWaylandFolder m_wayland;
 private slots:
     void initTestCase();
     void startsOnTheSampleServer();
@@ -263,8 +312,10 @@ private slots:
     void withoutDisplay();
     void platformThatNeedsTheDisplay_data();
     void platformThatNeedsTheDisplay();
-    void waylandPluginFolders_data();
-    void waylandPluginFolders();
+    void pluginFolders_data();
+    void pluginFolders();
+    void waylandCompositorSocket_data();
+    void waylandCompositorSocket();
     void secondDemoLeavesTheFirst();
 };
 
@@ -273,6 +324,7 @@ void TestStartup::initTestCase()
     QVERIFY2(!m_nothingServes.display().isEmpty() && !m_refuses.display().isEmpty()
                  && !m_oneScreen.display().isEmpty(),
              "no free X display number");
+    QVERIFY2(m_wayland.ok(), "no folder for the wayland platform");
 }
 
 void TestStartup::startsOnTheSampleServer()
@@ -587,6 +639,32 @@ void TestStartup::withoutDisplay_data()
         << QStringList{"--demo"} << QStringList{"WAYLAND_DISPLAY=wayland-0"} << 1
         << "DISPLAY is not set, and the Wayland session needs Qt's wayland plugin, which is not installed (package "
            "qt6-wayland).";
+    // No platform named can start: Qt would abort, the display unused.
+    QTest::newRow("wayland named without the plugin, display that takes the client")
+        << QStringList{"--demo"} << on(m_oneScreen.display()) + QStringList{"QT_QPA_PLATFORM=wayland"} << 1
+        << "the platform wayland that QT_QPA_PLATFORM names needs Qt's wayland plugin, which is not installed "
+           "(package qt6-wayland).";
+    QTest::newRow("platforms named without their plugins")
+        << QStringList{"--demo", "-platform", "wayland;nosuch:x=1"} << QStringList{} << 1
+        << "none of the platforms that -platform names can start: wayland needs Qt's wayland plugin, which is not "
+           "installed (package qt6-wayland); nosuch needs Qt's nosuch plugin, which is not installed.";
+    // Its plugin installed, a wayland entry is passed over where no compositor answers.
+    const QString plugin = QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH=") + m_wayland.path("plugins");
+    QTest::newRow("Wayland session whose compositor is gone, display nothing serves")
+        << QStringList{"--demo"} << on(silent) + QStringList{"WAYLAND_DISPLAY=" + m_wayland.path("refuses"), plugin}
+        << 1 << names(silent, "DISPLAY", "cannot be opened");
+    QTest::newRow("wayland named, its compositor gone")
+        << QStringList{"--demo"}
+        << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=refuses", "XDG_RUNTIME_DIR=" + m_wayland.path(),
+                       plugin}
+        << 1
+        << QStringLiteral("the platform wayland that QT_QPA_PLATFORM names finds no compositor answering on its "
+                          "socket \"%1\".")
+               .arg(m_wayland.path("refuses"));
+    QTest::newRow("Wayland session without a runtime folder, no display")
+        << QStringList{"--demo"} << QStringList{"XDG_SESSION_TYPE=wayland", "XDG_RUNTIME_DIR=run", plugin} << 1
+        << "DISPLAY is not set, and the Wayland session looks for its socket \"wayland-0\" in XDG_RUNTIME_DIR, which "
+           "is not set to an absolute path.";
 }
 
 void TestStartup::withoutDisplay()
@@ -595,7 +673,10 @@ void TestStartup::withoutDisplay()
     QFETCH(QStringList, variables);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
-    if (variables.join(u' ').contains(QStringLiteral("WAYLAND"))
+    // A row with a plugin folder of its own has the plugin either way.
+    const QString row = (arguments + variables).join(u' ');
+    if (row.contains(QStringLiteral("wayland"), Qt::CaseInsensitive)
+        && !row.contains(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"))
         && !QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"))
                 .entryList({QStringLiteral("libqwayland*")})
                 .isEmpty())
@@ -632,49 +713,66 @@ void TestStartup::withoutDisplay()
     QCOMPARE(QDir(dataHome.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
 }
 
-// Whether Qt would take its X platform, and abort where the display cannot be had.
+// Where Qt's choice of platform ends: on its X platform, which aborts where
+// the display cannot be had; on another that may open; or on none.
 void TestStartup::platformThatNeedsTheDisplay_data()
 {
     QTest::addColumn<QString>("named"); // by -platform or QT_QPA_PLATFORM
     QTest::addColumn<bool>("waylandSession");
-    QTest::addColumn<bool>("waylandPlugin");
-    QTest::addColumn<bool>("x");
+    QTest::addColumn<QStringList>("passedOver"); // the platforms Qt cannot start
+    QTest::addColumn<int>("choice");
 
-    QTest::newRow("nothing named") << "" << false << true << true;
-    QTest::newRow("Wayland session, plugin installed") << "" << true << true << false;
-    QTest::newRow("Wayland session, no plugin") << "" << true << false << true;
-    QTest::newRow("X named in a Wayland session, with arguments") << "XCB:foo=1" << true << true << true;
-    QTest::newRow("screenless platform") << "offscreen" << false << false << false;
-    QTest::newRow("wayland, then X, plugin installed") << "wayland-egl;xcb" << false << true << false;
-    QTest::newRow("wayland, then X, no plugin") << ";wayland-egl;xcb" << false << false << true;
-    QTest::newRow("X, falling back to another") << "xcb;offscreen" << false << false << false;
-    // Qt aborts for want of the plugin, not of a display.
-    QTest::newRow("wayland alone, no plugin") << "wayland" << false << false << false;
+    const int x = PlatformChoice::X, other = PlatformChoice::Other, none = PlatformChoice::None;
+    QTest::newRow("nothing named") << "" << false << QStringList{} << x;
+    QTest::newRow("Wayland session, wayland starts") << "" << true << QStringList{} << other;
+    QTest::newRow("Wayland session, wayland passed over") << "" << true << QStringList{"wayland"} << x;
+    QTest::newRow("X named in a Wayland session, with arguments") << "XCB:foo=1" << true << QStringList{} << x;
+    QTest::newRow("screenless platform") << "offscreen" << false << QStringList{} << other;
+    QTest::newRow("wayland, then X, wayland starts") << "wayland-egl;xcb" << false << QStringList{} << other;
+    QTest::newRow("wayland, then X, wayland passed over")
+        << ";wayland-egl;xcb" << false << QStringList{"wayland-egl"} << x;
+    QTest::newRow("X, falling back to another") << "xcb;offscreen" << false << QStringList{} << other;
+    QTest::newRow("X, falling back to one passed over") << "xcb;vnc" << false << QStringList{"vnc"} << x;
+    QTest::newRow("wayland alone, passed over") << "wayland" << false << QStringList{"wayland"} << none;
+    QTest::newRow("each passed over, once") << "wayland;Eglfs;wayland" << true << QStringList{"wayland", "eglfs"}
+                                            << none;
+    QTest::newRow("X by default, passed over") << "" << false << QStringList{"xcb"} << none;
 }
 
 void TestStartup::platformThatNeedsTheDisplay()
 {
     QFETCH(QString, named);
     QFETCH(bool, waylandSession);
-    QFETCH(bool, waylandPlugin);
-    QFETCH(bool, x);
-    QCOMPARE(xPlatformDecides(named, waylandSession, waylandPlugin), x);
+    QFETCH(QStringList, passedOver);
+    QFETCH(int, choice);
+    const PlatformChoice chosen = choosePlatform(named, waylandSession, [&](const QString &name) {
+        return passedOver.contains(name) ? QStringLiteral("cannot start") : QString();
+    });
+    QCOMPARE(int(chosen.kind), choice);
+    QStringList passed;
+    for (const auto &[name, why] : chosen.passedOver)
+        passed << name;
+    QCOMPARE(passed, passedOver);
 }
 
-void TestStartup::waylandPluginFolders_data()
+void TestStartup::pluginFolders_data()
 {
+    QTest::addColumn<QString>("platform");
     QTest::addColumn<QString>("file"); // made in a folder of the test's own
     QTest::addColumn<bool>("asPlatformPluginPath"); // that folder: else a plugin folder
     QTest::addColumn<bool>("installed");
 
-    QTest::newRow("in a plugin folder's platforms") << "platforms/libqwayland-generic.so" << false << true;
-    QTest::newRow("in the platform plugin path") << "libqwayland-egl.so" << true << true;
-    QTest::newRow("beside a plugin folder's platforms") << "libqwayland-generic.so" << false << false;
-    QTest::newRow("another platform's plugin") << "platforms/libqxcb.so" << false << false;
+    QTest::newRow("in a plugin folder's platforms") << "wayland" << "platforms/libqwayland-generic.so" << false << true;
+    QTest::newRow("in the platform plugin path") << "wayland-egl" << "libqwayland-egl.so" << true << true;
+    QTest::newRow("beside a plugin folder's platforms") << "wayland" << "libqwayland-generic.so" << false << false;
+    QTest::newRow("another platform's plugin") << "wayland" << "platforms/libqxcb.so" << false << false;
+    QTest::newRow("a platform's own plugin") << "vnc" << "platforms/libqvnc.so" << false << true;
+    QTest::newRow("a platform named like another's plugin") << "xc" << "libqxcb.so" << true << false;
 }
 
-void TestStartup::waylandPluginFolders()
+void TestStartup::pluginFolders()
 {
+    QFETCH(QString, platform);
     QFETCH(QString, file);
     QFETCH(bool, asPlatformPluginPath);
     QFETCH(bool, installed);
@@ -682,9 +780,36 @@ void TestStartup::waylandPluginFolders()
     QVERIFY(QDir(folder.path()).mkpath(QFileInfo(folder.filePath(file)).path()));
     QFile plugin(folder.filePath(file));
     QVERIFY(plugin.open(QIODevice::WriteOnly));
-    QCOMPARE(asPlatformPluginPath ? waylandPluginInstalled(folder.path(), {})
-                                  : waylandPluginInstalled(QString(), {folder.path()}),
+    QCOMPARE(asPlatformPluginPath ? platformPluginInstalled(platform, folder.path(), {})
+                                  : platformPluginInstalled(platform, QString(), {folder.path()}),
              installed);
+}
+
+// The compositor's socket found as libwayland finds it, and tried.
+void TestStartup::waylandCompositorSocket_data()
+{
+    QTest::addColumn<QStringList>("variables"); // NAME=value
+    QTest::addColumn<bool>("reached");
+
+    const QString runtime = QStringLiteral("XDG_RUNTIME_DIR=") + m_wayland.path();
+    QTest::newRow("default name in the runtime folder") << QStringList{runtime} << true;
+    QTest::newRow("absolute name") << QStringList{"WAYLAND_DISPLAY=" + m_wayland.path("wayland-0")} << true;
+    QTest::newRow("nothing listens") << QStringList{runtime, "WAYLAND_DISPLAY=refuses"} << false;
+    QTest::newRow("a connection handed over") << QStringList{runtime, "WAYLAND_DISPLAY=refuses", "WAYLAND_SOCKET=3"}
+                                               << true;
+}
+
+void TestStartup::waylandCompositorSocket()
+{
+    QFETCH(QStringList, variables);
+    QFETCH(bool, reached);
+    const QString problem = waylandCompositorProblem([&variables](const char *name) {
+        for (const QString &variable : std::as_const(variables))
+            if (variable.section(u'=', 0, 0) == QLatin1String(name))
+                return variable.section(u'=', 1);
+        return QString();
+    });
+    QVERIFY2(problem.isEmpty() == reached, qPrintable(problem));
 }
 
 void TestStartup::secondDemoLeavesTheFirst()
