@@ -3,6 +3,7 @@
 // in the database, the audit line, the detail page and the routing tree.
 #include "actions/actionpopup.h"
 #include "common/appcontext.h"
+#include "common/module1.h"
 #include "common/objectid.h"
 #include "details/callhandlerpage.h"
 #include "details/keygrid.h"
@@ -12,6 +13,7 @@
 #include "mainwindow/routingtree.h"
 #include "platform/outlinemodel.h"
 #include "platform/outlineview.h"
+#include "tds/tdsserver.h"
 #include "treehelpers.h"
 #include "windowfixture.h"
 
@@ -73,6 +75,8 @@ private slots:
     void refreshKeepsTheSelectionAndTheTopRow_data();
     void refreshKeepsTheSelectionAndTheTopRow();
     void refreshRebuildsARowWithOneLink();
+    void changeMeetsALostServerOnce_data();
+    void changeMeetsALostServerOnce();
 
 private:
     frmMain &window() { return *m_f.window; }
@@ -764,6 +768,40 @@ void TestActionPopup::refreshRebuildsARowWithOneLink()
     QVERIFY(pressButton(QStringLiteral("cmdHandlerSetAfterMessageAction"), QStringLiteral("AttemptToRingPhone")).shown);
     QCOMPARE(tree().ATTree().mainText(link(tree(), operatorRow, QStringLiteral("AM"))),
              QStringLiteral("AM: Ring phone for: Goodbye"));
+}
+
+// A routing choice of a key the tree shows at its root, or a key locked,
+// whose write is cut after it ran, the server then taking no login, each box
+// a real one: the change, the tree rows and the page that follow it meet the
+// lost server once (the message that it may have made the change, one
+// login's wait).
+void TestActionPopup::changeMeetsALostServerOnce_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("a routing choice, the tree rooted at the object") << "HangUp";
+    QTest::newRow("a key locked") << "LockKey";
+}
+
+void TestActionPopup::changeMeetsALostServerOnce()
+{
+    if (!test::overTds())
+        QSKIP("The lost server is played by the TDS stand-in: the tds run only");
+    QFETCH(QString, entry);
+    select(tree().ATTree().root());
+    platform::ConnectionTiming timing;
+    timing.loginTimeout = 1;
+    m_f.server->ctx().db().setTiming(timing);
+    test::tds::TdsServer &tds = *m_f.server->tds();
+    tds.addFault({test::tds::TdsServer::Fault::Kind::CutAfter, QStringLiteral("sp_ModifyMenuEntry")});
+    tds.setLoginsAnswered(false);
+    m_f.seams->messages->shown.clear();
+    m_f.seams->messages->modal = true;
+    QVERIFY(doubleClickKey(QStringLiteral("1"), entry).shown);
+    QTest::qWait(50); // whatever a zero-time timer would still run
+    QCOMPARE(tds.faultsHit(), 1);
+    QCOMPARE(tds.loginsUnanswered(), 1);
+    const QStringList told = m_f.seams->messages->texts();
+    QVERIFY2(told.size() == 1 && told[0].contains(writeInDoubtText(), Qt::CaseInsensitive), qPrintable(told.join(u'\n')));
 }
 
 QTEST_MAIN(TestActionPopup)

@@ -4,8 +4,10 @@
 // line written, and every way of leaving or failing.
 #include "common/appcontext.h"
 #include "details/controltag.h"
+#include "common/module1.h"
 #include "embedded/sampleids.h"
 #include "pickerdriver.h"
+#include "tds/tdsserver.h"
 #include "testserver.h"
 #include "windowfixture.h"
 
@@ -34,6 +36,7 @@ private slots:
     void failedWrite_data();
     void failedWrite();
     void interviewHandlerGone();
+    void pickMeetsALostServerOnce();
 
 private:
     AppContext &ctx() { return m_f.server->ctx(); }
@@ -225,6 +228,33 @@ void TestOwnerRecipient::interviewHandlerGone()
     QCOMPARE(m_f.seams->messages->texts(),
              QStringList{"Error!  Could not find interview handler in database in PopupOwnerRecipientDistributionList routine."});
     QCOMPARE(test::auditLines(ctx()), QStringList{});
+}
+
+// An owner picked whose write is cut after it ran, the server then taking no
+// login, each box a real one: the write and the page loaded again meet the
+// lost server once (the message that it may have made the change, one
+// login's wait); the picker's search before them is no part of it.
+void TestOwnerRecipient::pickMeetsALostServerOnce()
+{
+    if (!test::overTds())
+        QSKIP("The lost server is played by the TDS stand-in: the tds run only");
+    platform::ConnectionTiming timing;
+    timing.loginTimeout = 1;
+    ctx().db().setTiming(timing);
+    test::tds::TdsServer &tds = *m_f.server->tds();
+    tds.addFault({test::tds::TdsServer::Fault::Kind::CutAfter, QStringLiteral("sp_ModifyCallHandler")});
+    m_f.seams->messages->modal = true;
+    const auto noLogin = connect(find<QMenu>(QStringLiteral("PopupOwnerRecipient")), &QMenu::triggered, this,
+                                 [&tds] { tds.setLoginsAnswered(false); });
+    QCOMPARE(choose(ids::OpeningGreeting, 3, QStringLiteral("cmdHandlerChangeOwner"),
+                    QStringLiteral("PopupOwnerRecipientSubscriber"), PickerAnswer::Pick, QStringLiteral("csupport")),
+             QStringLiteral("Subscriber"));
+    disconnect(noLogin);
+    QTest::qWait(50); // whatever a zero-time timer would still run
+    QCOMPARE(tds.faultsHit(), 1);
+    QCOMPARE(tds.loginsUnanswered(), 1);
+    const QStringList told = m_f.seams->messages->texts();
+    QVERIFY2(told.size() == 1 && told[0].contains(writeInDoubtText(), Qt::CaseInsensitive), qPrintable(told.join(u'\n')));
 }
 
 QTEST_MAIN(TestOwnerRecipient)

@@ -113,6 +113,7 @@ private slots:
     void byteLengths_data();
     void byteLengths();
     void missingDatabaseIsNotCreated();
+    void actionFollowUps();
     void updatableRecordset();
     void addNewReadsTheRowBack();
     void updateOfAVanishedRow();
@@ -445,6 +446,58 @@ void TestDatabase::missingDatabaseIsNotCreated()
     Database empty(platform::ServerProfile{});
     QVERIFY(!empty.open(kMain, QStringLiteral("SELECT 1"), {}, &err).isOpen());
     QVERIFY(err.isSet());
+}
+
+// What a change asks to follow it runs once, inside its action, at the end
+// of the outermost scope; nothing it throws leaves that end. A scope ended
+// by an exception drops it, with a line in the log. Asked for outside an
+// action, it runs after the event under way, in an action of its own.
+void TestDatabase::actionFollowUps()
+{
+    Database db(platform::ServerProfile{});
+    QStringList log;
+    db.setActionLog([&log](const QString &text) { log << text; });
+    QObject owner;
+    QStringList ran;
+    auto *reload = new platform::FollowUp([&] { ran << QStringLiteral("reload in action %1").arg(db.inAction()); }, &owner);
+    auto *failing = new platform::FollowUp([&] {
+        ran << QStringLiteral("failing");
+        reload->ask(db); // asked for once already: not again
+        throw std::runtime_error("no server");
+    }, &owner);
+    auto *last = new platform::FollowUp([&] { ran << QStringLiteral("last"); }, &owner);
+    {
+        const Database::Action outer(db);
+        {
+            const Database::Action change(db, Database::Action::Change);
+            reload->ask(db);
+            failing->ask(db);
+            reload->ask(db);
+        }
+        QCOMPARE(ran, QStringList{});
+        last->ask(db);
+    }
+    QCOMPARE(ran, (QStringList{"reload in action 1", "failing", "last"}));
+    QCOMPARE(log.size(), 1);
+    QVERIFY(!db.inAction());
+
+    ran.clear();
+    log.clear();
+    try {
+        const Database::Action change(db, Database::Action::Change);
+        reload->ask(db);
+        throw std::runtime_error("the change failed");
+    } catch (const std::runtime_error &) {
+    }
+    QCOMPARE(ran, QStringList{});
+    QCOMPARE(log.size(), 1);
+
+    reload->ask(db);
+    reload->ask(db);
+    QCOMPARE(ran, QStringList{});
+    QTRY_COMPARE(ran, QStringList{QStringLiteral("reload in action 1")});
+    QTest::qWait(10);
+    QCOMPARE(ran.size(), 1);
 }
 
 void TestDatabase::updatableRecordset()

@@ -131,11 +131,16 @@ private slots:
     void pageLoadMeetsTheLoss();
     void windowActionMeetsTheLoss_data();
     void windowActionMeetsTheLoss();
+    void changeMeetsTheLossOnce_data();
+    void changeMeetsTheLossOnce();
     void lockAllKeysAfterACut_data();
     void lockAllKeysAfterACut();
     void connectionThatStopsAnswering_data();
     void connectionThatStopsAnswering();
     void transactionAfterSilenceCheckedAsAWrite();
+    void changeAfterSilenceGoesAtOnce_data();
+    void changeAfterSilenceGoesAtOnce();
+    void lockAllKeysRefusedReloadsOnce();
     void pageReadCutOnTheWire();
     void readNeverSentAgain_data();
     void readNeverSentAgain();
@@ -899,20 +904,35 @@ void TestTdsFaults::windowActionMeetsTheLoss_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("match");
-    QTest::newRow("Reload") << "mnuReload" << "RuleKind";
-    QTest::newRow("Expand all nodes") << "ExpandAllNodes" << ""; // its first read, of whatever it reads ahead
-    QTest::newRow("a node opened") << "" << "RuleKind";
-    QTest::newRow("the grid's kind") << "grid" << "as Junk";
+    QTest::addColumn<QString>("typed"); // a name left in the root's box
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("Reload") << "mnuReload" << "RuleKind" << "" << 1;
+    QTest::newRow("Expand all nodes") << "ExpandAllNodes" << "" << "" << 1; // its first read, of whatever it reads ahead
+    QTest::newRow("a node opened") << "" << "RuleKind" << "" << 1;
+    QTest::newRow("the grid's kind") << "grid" << "as Junk" << "" << 1;
+    // The name's write is part of the Reload: the error and "Failed to update database", then nothing more.
+    QTest::newRow("Reload with a name in its box") << "mnuReload" << "" << "Night Desk" << 2;
 }
 
 void TestTdsFaults::windowActionMeetsTheLoss()
 {
     QFETCH(QString, command);
     QFETCH(QString, match);
+    QFETCH(QString, typed);
+    QFETCH(int, boxes);
     test::MainWindowFixture f;
-    QVERIFY(f.start());
+    QVERIFY(f.start(!typed.isEmpty()));
     loginsGiveUpAtOnce(f);
     test::tds::TdsServer &tds = *f.server->tds();
+    if (!typed.isEmpty()) {
+        auto *name = f.window->findChild<platform::ValidatingLineEdit *>(QStringLiteral("txtHandlerProfileDisplayName"));
+        test::reveal(name);
+        name->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(name->hasFocus());
+        name->selectAll();
+        QTest::keyClicks(name, typed);
+        f.seams->messages->shown.clear();
+    }
     tds.addFault({Fault::Kind::CutBefore, match});
     tds.setLoginsAnswered(false);
     RoutingTree &tree = f.window->routingTree();
@@ -925,7 +945,75 @@ void TestTdsFaults::windowActionMeetsTheLoss()
         f.window->findChild<QAction *>(command)->trigger();
     QCOMPARE(tds.faultsHit(), 1);
     QCOMPARE(tds.loginsUnanswered(), 1);
-    QVERIFY2(f.seams->messages->texts().size() == 1, qPrintable(f.seams->messages->texts().join(u'\n')));
+    QVERIFY2(f.seams->messages->texts().size() == boxes, qPrintable(f.seams->messages->texts().join(u'\n')));
+    f.stop();
+}
+
+// A name whose write is cut, left by Tab or by a click on another row of
+// the grid, each box a real one: the change and the page it loads again
+// meet the lost server once (one message, one login's wait), and the grid
+// keeps its rows rather than wait for it again. A click is a second action:
+// the row clicked loads its page, meeting the server on its own.
+void TestTdsFaults::changeMeetsTheLossOnce_data()
+{
+    QTest::addColumn<bool>("byClick");
+    QTest::addColumn<Fault::Kind>("fault");
+    QTest::addColumn<bool>("loginsAnswered");
+    QTest::addColumn<int>("boxes");
+    QTest::addColumn<int>("logins");
+    QTest::newRow("left by Tab, in doubt, then no login") << false << Fault::Kind::CutAfter << false << 1 << 1;
+    QTest::newRow("left by a click, cut at the write") << true << Fault::Kind::CutBefore << true << 1 << 0;
+    QTest::newRow("left by a click, in doubt, then no login") << true << Fault::Kind::CutAfter << false << 2 << 2;
+}
+
+void TestTdsFaults::changeMeetsTheLossOnce()
+{
+    QFETCH(bool, byClick);
+    QFETCH(Fault::Kind, fault);
+    QFETCH(bool, loginsAnswered);
+    QFETCH(int, boxes);
+    QFETCH(int, logins);
+    test::MainWindowFixture f;
+    QVERIFY(f.start(true));
+    loginsGiveUpAtOnce(f);
+    QVERIFY(showInGrid(f, 0, ids::Sales));
+    auto *grid = f.window->findChild<QTableView *>(QStringLiteral("gridObjects"));
+    const auto gridName = [&](const QString &id) {
+        return grid->model()->index(f.window->gridModel().rowOfObject(id), 0).data().toString();
+    };
+    auto *box = f.window->findChild<platform::ValidatingLineEdit *>(QStringLiteral("txtHandlerProfileDisplayName"));
+    test::reveal(box);
+    box->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(box->hasFocus());
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("Doubt Desk"));
+    f.seams->messages->shown.clear();
+    f.seams->messages->modal = true;
+    test::tds::TdsServer &tds = *f.server->tds();
+    tds.addFault({fault, QStringLiteral("EXEC [sp_ModifyCallHandler]")});
+    tds.setLoginsAnswered(loginsAnswered);
+
+    if (byClick)
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(f.window->gridModel().rowOfObject(ids::Operator), 0)).center());
+    else
+        QTest::keyClick(box, Qt::Key_Tab);
+    QTest::qWait(50); // whatever a zero-time timer would still run
+    QCOMPARE(tds.faultsHit(), 1);
+    QCOMPARE(tds.loginsUnanswered(), logins);
+    const QStringList told = f.seams->messages->texts();
+    QVERIFY2(told.size() == boxes && told[0].contains(writeInDoubtText(), Qt::CaseInsensitive), qPrintable(told.join(u'\n')));
+    // The click lands on the row aimed at, whose page shows when the server answers.
+    const QString aimed = byClick ? ids::Operator : ids::Sales;
+    QCOMPARE(grid->currentIndex().row(), f.window->gridModel().rowOfObject(aimed));
+    if (loginsAnswered)
+        QCOMPARE(f.window->CurrentlySelectedObject().ObjectID, aimed);
+    else {
+        QCOMPARE(gridName(ids::Sales), QStringLiteral("Sales"));
+        // The page the change loaded again stopped at the loss: what it did not read stays disabled.
+        if (!byClick)
+            QVERIFY(!f.window->findChild<QWidget *>(QStringLiteral("pageHandlerMessages"))->isEnabled());
+    }
     f.stop();
 }
 
@@ -1064,6 +1152,84 @@ void TestTdsFaults::pageReadCutOnTheWire()
     QCOMPARE(readsToShow(Fault::Kind::CutInRows), cutBefore);
     QCOMPARE(tds.faultsHit(), 2);
     QVERIFY2(f.seams->messages->texts().isEmpty(), qPrintable(f.seams->messages->texts().join(u'\n')));
+    f.stop();
+}
+
+// A change on a connection that stopped answering while it stood idle for
+// more than the writes' short while, though not the reads' minute: its
+// first request, a read (the procedure's first parameter look-up, the rule
+// read before it is written), is the check, and the change goes at the first
+// try on a new connection, with no message.
+void TestTdsFaults::changeAfterSilenceGoesAtOnce_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("a name, the procedure's first call") << "txtHandlerProfileDisplayName";
+    QTest::newRow("a transfer rule switched on") << "chkHandlerTransferEnabled(1)";
+}
+
+void TestTdsFaults::changeAfterSilenceGoesAtOnce()
+{
+    QFETCH(QString, control);
+    test::MainWindowFixture f;
+    test::TdsAccess access;
+    access.extra = QStringLiteral("Timeout=1");
+    QVERIFY(f.start(true, access));
+    platform::ConnectionTiming timing;
+    timing.idleBeforeWriteCheckMs = 100;
+    f.server->ctx().db().setTiming(timing);
+    QVERIFY(showInGrid(f, 0, ids::Sales));
+    QWidget *changed = f.window->findChild<QWidget *>(control);
+    test::reveal(changed);
+    f.seams->messages->shown.clear();
+    QTest::qWait(200);
+    test::tds::TdsServer &tds = *f.server->tds();
+    tds.addFault({Fault::Kind::Silence, QString()});
+    if (auto *box = qobject_cast<QLineEdit *>(changed)) {
+        box->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("Quiet Desk"));
+        QTest::keyClick(box, Qt::Key_Tab);
+    } else {
+        QTest::mouseClick(changed, Qt::LeftButton, {}, QPoint(5, changed->height() / 2));
+    }
+    QCOMPARE(tds.faultsHit(), 1);
+    QCOMPARE(tds.cancels(), 1); // the check's
+    QVERIFY2(f.seams->messages->texts().isEmpty(), qPrintable(f.seams->messages->texts().join(u'\n')));
+    QCOMPARE(logLines(f.server->ctx(), QStringLiteral("UPDATE")).size(), 1);
+    f.stop();
+}
+
+// Lock all keys that the server answers with an error at every key: each
+// key's messages, then the page loaded once, not once per key inside the
+// next key's box.
+void TestTdsFaults::lockAllKeysRefusedReloadsOnce()
+{
+    test::MainWindowFixture f;
+    QVERIFY(f.start());
+    test::tds::TdsServer &tds = *f.server->tds();
+    // Counts the page's reads of its handler, without a wait: a page load's worth first.
+    Fault handlerRead{Fault::Kind::Stall, QStringLiteral("FROM vw_CallHandler WHERE CallHandlerObjectID")};
+    handlerRead.times = 0;
+    tds.addFault(handlerRead);
+    QVERIFY(showInGrid(f, 0, ids::Operator));
+    const int before = tds.faultsHit();
+    QVERIFY(showInGrid(f, 0, ids::Sales));
+    const int pageLoad = tds.faultsHit() - before;
+    QVERIFY(pageLoad > 0);
+    f.seams->messages->shown.clear();
+    f.seams->messages->modal = true;
+    Fault refused{Fault::Kind::RowsThenError, QStringLiteral("sp_ModifyMenuEntry")};
+    refused.times = 0;
+    tds.addFault(refused);
+    auto *lockAll = f.window->findChild<QPushButton *>(QStringLiteral("cmdCallHandlerLockAllKeys"));
+    test::reveal(lockAll);
+    QTest::mouseClick(lockAll, Qt::LeftButton);
+    QTest::qWait(50);
+    const int keys = KeyGridWidget::kLastKeyRow - KeyGridWidget::kFirstKeyRow + 1;
+    QCOMPARE(logLines(f.server->ctx(), QStringLiteral("FAILED_UPDATE")).size(), keys);
+    QCOMPARE(f.seams->messages->texts().count(QStringLiteral("Failed to update database")), keys);
+    QCOMPARE(tds.faultsHit() - before - pageLoad, keys + pageLoad);
     f.stop();
 }
 
