@@ -117,6 +117,7 @@ private slots:
     void pageAfterAnEditTheServerTook();
     void textOutsideTheCodePage_data();
     void textOutsideTheCodePage();
+    void textLongerThanItsParameter_data();
     void textLongerThanItsParameter();
     void serverThatStopsAnswering_data();
     void serverThatStopsAnswering();
@@ -144,6 +145,8 @@ private slots:
     void pageReadCutOnTheWire();
     void readNeverSentAgain_data();
     void readNeverSentAgain();
+    void connectFailedOutsideAnAction();
+    void nodeOpenedAfterALostLookUp();
 
 private:
     bool start(const test::TdsAccess &access = {}, const platform::ConnectionTiming &timing = {});
@@ -601,21 +604,46 @@ void TestTdsFaults::textOutsideTheCodePage()
 }
 
 // The server would cut a procedure's text to its parameter's length without
-// a word; the program refuses it first, naming the field and its limit.
+// a word; the program refuses it first, naming the field and its limit: an
+// nvarchar's in characters, a varchar's in bytes of the database's code page
+// (the stand-in's cp1252: one a character; one it cannot hold counts one
+// too, and is refused for what it is).
+void TestTdsFaults::textLongerThanItsParameter_data()
+{
+    QTest::addColumn<QString>("type"); // of @TextName (40)
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refused"); // "": written
+    const QString bytes = QStringLiteral("@TextName is 41 bytes long in the database's code page; the server takes at most 40");
+    QTest::newRow("nvarchar, 41 characters")
+        << "nvarchar" << QString(41, u'N') << "@TextName is 41 characters long; the server takes at most 40";
+    QTest::newRow("varchar, 40 bytes (80 in UTF-8)") << "varchar" << QString(40, u'é') << QString();
+    QTest::newRow("varchar, 41 bytes") << "varchar" << QString(41, u'é') << bytes;
+    QTest::newRow("varchar, 40 bytes, one outside the code page")
+        << "varchar" << QStringLiteral("😀") + QString(39, u'a') << "cannot store: \"😀\"";
+}
+
 void TestTdsFaults::textLongerThanItsParameter()
 {
+    QFETCH(QString, type);
+    QFETCH(QString, name);
+    QFETCH(QString, refused);
     QVERIFY(start());
+    // The stand-in declares every bounded text nvarchar: on this connection,
+    // a server whose procedure takes the name as varchar.
+    QVERIFY(ctx().db().execute(ctx().state().gConnectionString,
+                               QStringLiteral("UPDATE INFORMATION_SCHEMA.PARAMETERS SET DATA_TYPE = ? WHERE "
+                                              "SPECIFIC_NAME = 'sp_ModifyCallHandler' AND PARAMETER_NAME = '@TextName'"),
+                               {type}));
     const QString before = stored(Op::DisplayName);
-    const QString name = QString(41, u'N');
-    QVERIFY(!writeAndAudit(ctx(), QStringLiteral("sp_ModifyCallHandler"),
-                           {{QStringLiteral("CallHandlerObjectID"), ids::Sales, 72}, {QStringLiteral("TextName"), name, 200}},
-                           {QStringLiteral("Call Handler"), QStringLiteral("salesch"), QStringLiteral("CallHandler"),
-                            QStringLiteral("salesch"), QStringLiteral("TextName")},
-                           name));
-    QCOMPARE(stored(Op::DisplayName), before);
-    QVERIFY2(shown().join(u'\n').contains(QStringLiteral("@TextName is 41 characters long; the server takes at most 40")),
-             qPrintable(shown().join(u'\n')));
-    QCOMPARE(logLines(ctx(), QStringLiteral("FAILED_UPDATE")).size(), 1);
+    const bool written = writeAndAudit(ctx(), QStringLiteral("sp_ModifyCallHandler"),
+                                       {{QStringLiteral("CallHandlerObjectID"), ids::Sales, 72},
+                                        {QStringLiteral("TextName"), name, 200}},
+                                       {QStringLiteral("Call Handler"), QStringLiteral("salesch"),
+                                        QStringLiteral("CallHandler"), QStringLiteral("salesch"), QStringLiteral("TextName")},
+                                       name);
+    QVERIFY2(written == refused.isEmpty() && shown().join(u'\n').contains(refused), qPrintable(shown().join(u'\n')));
+    QCOMPARE(stored(Op::DisplayName), refused.isEmpty() ? name : before);
+    QCOMPARE(logLines(ctx(), QStringLiteral("FAILED_UPDATE")).size(), refused.isEmpty() ? 0 : 1);
     QVERIFY(attempt(Op::DisplayName, 1));
 }
 
@@ -800,7 +828,8 @@ bool showInGrid(test::MainWindowFixture &f, int kind, const QString &id)
 // it, with one message and one login's or statement's wait, whatever else
 // the page would have read, and what it did not read stays disabled; the
 // next load, once the server answers again, reads it all. Also while the
-// box runs an event loop of its own, as a real one does.
+// box runs an event loop of its own, as a real one does. A read chosen as a
+// deadlock's victim is no loss: it is told and the load goes on.
 void TestTdsFaults::pageLoadMeetsTheLoss_data()
 {
     QTest::addColumn<int>("kind");
@@ -817,6 +846,8 @@ void TestTdsFaults::pageLoadMeetsTheLoss_data()
     QTest::newRow("call handler, a real box up") << 0 << ids::Sales << ids::Operator << menu << cut << true;
     QTest::newRow("call handler, no answer to its one-key menu")
         << 0 << ids::Sales << ids::Operator << menu << Fault::Kind::Stall << false;
+    QTest::newRow("call handler, a deadlock at its one-key menu")
+        << 0 << ids::Sales << ids::Operator << menu << Fault::Kind::Deadlock << false;
     QTest::newRow("call handler, cut at its destinations") << 0 << ids::Sales << ids::Operator << destinations << cut << false;
     QTest::newRow("call handler, cut at its owner") << 0 << ids::Sales << ids::Operator << owner << cut << false;
     QTest::newRow("subscriber, cut at its one-key menu")
@@ -854,14 +885,15 @@ void TestTdsFaults::pageLoadMeetsTheLoss()
     showInGrid(f, kind, shown);
     QCOMPARE(tds.faultsHit(), 1);
     QCOMPARE(tds.loginsUnanswered(), cut ? 1 : 0);
-    QCOMPARE(tds.cancels(), cut ? 0 : 1);
+    QCOMPARE(tds.cancels(), fault == Fault::Kind::Stall ? 1 : 0);
     const QStringList told = f.seams->messages->texts();
     QVERIFY2(told.size() == 1, qPrintable(told.join(u'\n')));
     // A page the load did not reach stays disabled, then fills on a good load.
     static const char *const unreached[] = {"pageHandlerMessages", "pageSubscriberUserInput",
                                             "pageInterviewerQuestions", "pageDirectoryHandlerCallerInput"};
     QWidget *rest = f.window->findChild<QWidget *>(QString::fromLatin1(unreached[kind]));
-    QVERIFY(rest && !rest->isEnabled());
+    QVERIFY(rest);
+    QCOMPARE(rest->isEnabled(), fault == Fault::Kind::Deadlock);
     // An owner, recipient or search list the loss left unread shows empty,
     // not as none or "Invalid Link", and it cannot be changed, until a good load.
     static const std::vector<std::pair<const char *, const char *>> owners[] = {
@@ -1070,26 +1102,32 @@ void TestTdsFaults::lockAllKeysAfterACut()
 
 // A connection that stops answering while it stands idle (a host that
 // froze, a path that drops packets): the check before the next request
-// gives up within its own limit, and the request goes, once, on a new
-// connection at the first try.
+// gives up within its own limit (the connection text's Timeout when that is
+// lower), and the request goes, once, on a new connection at the first try.
 void TestTdsFaults::connectionThatStopsAnswering_data()
 {
     QTest::addColumn<Op>("op");
-    QTest::newRow("an edit") << Op::DisplayName;
-    QTest::newRow("a node opened") << Op::OpenNode;
+    QTest::addColumn<QString>("extra");
+    QTest::newRow("an edit") << Op::DisplayName << QString();
+    QTest::newRow("a node opened") << Op::OpenNode << QString();
+    // The check answered after the text's limit, before the program's own: only the lower gives it up.
+    QTest::newRow("an edit, the connection text's Timeout lower") << Op::DisplayName << QStringLiteral("Timeout=2");
 }
 
 void TestTdsFaults::connectionThatStopsAnswering()
 {
     QFETCH(Op, op);
+    QFETCH(QString, extra);
     platform::ConnectionTiming timing;
-    timing.checkTimeout = 1;
+    timing.checkTimeout = extra.isEmpty() ? 1 : 20;
     timing.idleBeforeWriteCheckMs = 100;
     timing.idleBeforeReadCheckMs = 100;
-    QVERIFY(start({}, timing));
+    QVERIFY(start({QStringLiteral("7.4"), {}, extra}, timing));
     QVERIFY(attempt(op, 1));
     QTest::qWait(200);
-    tds().addFault({Fault::Kind::Silence, QString()});
+    Fault quiet{extra.isEmpty() ? Fault::Kind::Silence : Fault::Kind::Stall, QString()};
+    quiet.seconds = 8;
+    tds().addFault(quiet);
     QElapsedTimer waited;
     waited.start();
     QVERIFY2(attempt(op, 2), qPrintable(shown().join(u'\n')));
@@ -1270,6 +1308,44 @@ void TestTdsFaults::readNeverSentAgain()
     QCOMPARE(error.timedOutAfter, kind == Fault::Kind::Stall ? 1 : 0);
     tds().clearFaults();
     QCOMPARE(read(error), all);
+}
+
+// A connect that failed outside any action is not remembered: once the
+// server takes logins again, the next write is made.
+void TestTdsFaults::connectFailedOutsideAnAction()
+{
+    platform::ConnectionTiming timing;
+    timing.loginTimeout = 1;
+    QVERIFY(start({}, timing));
+    tds().addFault({Fault::Kind::CutBefore, QString()});
+    tds().setLoginsAnswered(false);
+    QVERIFY(!attempt(Op::DisplayName, 0));
+    QCOMPARE(tds().loginsUnanswered(), 1);
+    tds().setLoginsAnswered(true);
+    QVERIFY2(attempt(Op::DisplayName, 1), qPrintable(shown().join(u'\n')));
+    QCOMPARE(stored(Op::DisplayName), QStringLiteral("Sales 1"));
+}
+
+// A node whose destinations' look-up together was refused (a deadlock) and
+// whose first one asked alone lost the connection, the server then taking
+// no login: nothing that failed is kept, and once the server answers again
+// the node opens with its destinations read anew.
+void TestTdsFaults::nodeOpenedAfterALostLookUp()
+{
+    platform::ConnectionTiming timing;
+    timing.loginTimeout = 1;
+    QVERIFY(start({}, timing));
+    tds().addFault({Fault::Kind::Deadlock, QStringLiteral("AS Kind")});
+    tds().addFault({Fault::Kind::CutBefore, QStringLiteral("TextName, IsPrimary")});
+    tds().setLoginsAnswered(false);
+    platform::OutlineNode *sales = test::link(*m_tree, m_tree->ATTree().root(), QStringLiteral("1"));
+    QVERIFY(sales && !m_tree->openRow(sales));
+    QCOMPARE(tds().faultsHit(), 2);
+    QCOMPARE(tds().loginsUnanswered(), 1);
+    QCOMPARE(shown().size(), 1);
+    tds().setLoginsAnswered(true);
+    QVERIFY(m_tree->openRow(sales) && sales->childCount() > 1);
+    QVERIFY2(shown().size() == 1, qPrintable(shown().join(u'\n')));
 }
 
 QTEST_MAIN(TestTdsFaults)
