@@ -44,6 +44,7 @@ public:
     WriteOutcome(bool written, const platform::DbError &error)
         : m_written(written), m_inDoubt(!written && error.mayHaveRun),
           m_reachedServer(!written && (error.mayHaveRun || error.reachedServer)), m_lost(!written && error.lost),
+          m_notConnected(m_lost && !m_inDoubt && error.notConnected),
           m_timedOutAfter(m_inDoubt || m_lost ? error.timedOutAfter : 0),
           m_reason(m_inDoubt || m_lost ? error.description : QString())
     {
@@ -56,6 +57,8 @@ public:
     // Not made for a lost connection: in doubt since the connection went (not
     // since the server answered with an error), or not sent at all.
     bool lost() const { return m_lost; }
+    // Not made because no connection could be made: nothing was sent.
+    bool notConnected() const { return m_notConnected; }
     // The driver's words for a write in doubt or lost.
     const QString &reason() const { return m_reason; }
     // Seconds a write in doubt or lost waited for an answer before it gave up (0: its connection went).
@@ -68,6 +71,7 @@ private:
     bool m_inDoubt = false;
     bool m_reachedServer = false;
     bool m_lost = false;
+    bool m_notConnected = false;
     int m_timedOutAfter = 0;
     QString m_reason;
 };

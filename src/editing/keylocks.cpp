@@ -13,11 +13,13 @@ namespace quillor {
 
 namespace {
 
-// Why a write met a lost connection: no answer in time, or the connection gone.
+// Why a write met a lost connection: no answer in time, no connection made, or the connection gone.
 QString lossWords(const WriteOutcome &lost)
 {
-    return lost.timedOutAfter() ? noAnswerWithin(lost.timedOutAfter())
-                                : QStringLiteral("the connection to the database was lost");
+    if (lost.timedOutAfter())
+        return noAnswerWithin(lost.timedOutAfter());
+    return lost.notConnected() ? QStringLiteral("the connection to the database could not be made")
+                               : QStringLiteral("the connection to the database was lost");
 }
 
 } // namespace

@@ -326,6 +326,7 @@ DbConnection *Database::connect(const QString &location, DbError *error)
         return nullptr;
     }
     const auto cannotConnect = [&]() -> DbConnection * {
+        error->notConnected = true;
         lose(error);
         m_action.connectFailed(location, *error);
         return nullptr;

@@ -92,6 +92,7 @@ void ActionMemory::connectFailed(const QString &location, const DbError &why)
         return;
     DbError kept = why;
     kept.lost = true;
+    kept.notConnected = true;
     kept.mayHaveRun = false;
     m_failedConnects.insert(location, kept);
 }

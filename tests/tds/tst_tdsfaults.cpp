@@ -849,6 +849,9 @@ void TestTdsFaults::pageLoadMeetsTheLoss_data()
     QTest::newRow("call handler, a deadlock at its one-key menu")
         << 0 << ids::Sales << ids::Operator << menu << Fault::Kind::Deadlock << false;
     QTest::newRow("call handler, cut at its destinations") << 0 << ids::Sales << ids::Operator << destinations << cut << false;
+    // Looked up ahead with no error asked for: the box still says why, the driver's time-out.
+    QTest::newRow("call handler, no answer to its destinations")
+        << 0 << ids::Sales << ids::Operator << destinations << Fault::Kind::Stall << false;
     QTest::newRow("call handler, cut at its owner") << 0 << ids::Sales << ids::Operator << owner << cut << false;
     QTest::newRow("subscriber, cut at its one-key menu")
         << 1 << ids::AliceAdminHandler << ids::BobSalesHandler << menu << cut << false;
@@ -887,7 +890,8 @@ void TestTdsFaults::pageLoadMeetsTheLoss()
     QCOMPARE(tds.loginsUnanswered(), cut ? 1 : 0);
     QCOMPARE(tds.cancels(), fault == Fault::Kind::Stall ? 1 : 0);
     const QStringList told = f.seams->messages->texts();
-    QVERIFY2(told.size() == 1, qPrintable(told.join(u'\n')));
+    QVERIFY2(told.size() == 1 && (fault != Fault::Kind::Stall || told[0].contains(QStringLiteral("Timeout expired"))),
+             qPrintable(told.join(u'\n')));
     // A page the load did not reach stays disabled, then fills on a good load.
     static const char *const unreached[] = {"pageHandlerMessages", "pageSubscriberUserInput",
                                             "pageInterviewerQuestions", "pageDirectoryHandlerCallerInput"};
@@ -1055,48 +1059,62 @@ void TestTdsFaults::changeMeetsTheLossOnce()
 void TestTdsFaults::lockAllKeysAfterACut_data()
 {
     QTest::addColumn<Fault::Kind>("kind");
+    QTest::addColumn<QString>("match");
     QTest::addColumn<QString>("why"); // as the message and the lines say it
-    QTest::newRow("cut") << Fault::Kind::CutBefore << QStringLiteral("the connection to the database was lost");
-    QTest::newRow("no answer in time") << Fault::Kind::Stall << QStringLiteral("the server did not answer within 3 seconds");
+    QTest::newRow("cut") << Fault::Kind::CutBefore << "sp_ModifyMenuEntry"
+                         << QStringLiteral("the connection to the database was lost");
+    QTest::newRow("no answer in time") << Fault::Kind::Stall << "sp_ModifyMenuEntry"
+                                       << QStringLiteral("the server did not answer within 3 seconds");
+    // The first key's parameter look-up is cut, and no new connection can be made: nothing is sent.
+    QTest::newRow("no login") << Fault::Kind::CutBefore << "INFORMATION_SCHEMA"
+                              << QStringLiteral("the connection to the database could not be made");
 }
 
 void TestTdsFaults::lockAllKeysAfterACut()
 {
     QFETCH(Fault::Kind, kind);
+    QFETCH(QString, match);
     QFETCH(QString, why);
+    const bool noLogin = match == QLatin1String("INFORMATION_SCHEMA");
     test::MainWindowFixture f;
     QVERIFY(f.start(false, {QStringLiteral("7.4"), {}, QStringLiteral("Timeout=3")}));
+    loginsGiveUpAtOnce(f);
     QVERIFY(showInGrid(f, 0, ids::Sales));
     auto *keys = f.window->findChild<KeyGridWidget *>(QStringLiteral("gridHandlerKeys"));
     for (int row = KeyGridWidget::kFirstKeyRow; row <= KeyGridWidget::kLastKeyRow; ++row)
         QVERIFY(!keys->isLocked(row));
-    Fault cut{kind, QStringLiteral("sp_ModifyMenuEntry")};
+    Fault cut{kind, match};
     cut.seconds = 20; // a stall the attention ends
-    cut.skip = 1;
-    cut.times = 0;
+    cut.skip = noLogin ? 0 : 1;
+    cut.times = noLogin ? 1 : 0;
     test::tds::TdsServer &tds = *f.server->tds();
     tds.addFault(cut);
+    tds.setLoginsAnswered(!noLogin);
 
     auto *lockAll = f.window->findChild<QPushButton *>(QStringLiteral("cmdCallHandlerLockAllKeys"));
     test::reveal(lockAll);
     QTest::mouseClick(lockAll, Qt::LeftButton);
     QCOMPARE(tds.faultsHit(), 1);
+    QCOMPARE(tds.loginsUnanswered(), noLogin ? 1 : 0);
     const QStringList told = f.seams->messages->texts();
-    QString doubt = why + QStringLiteral(" after the change was sent");
+    QString doubt = why + (noLogin ? QStringLiteral(" (") : QStringLiteral(" after the change was sent"));
     doubt[0] = doubt[0].toUpper();
-    QVERIFY2(told.size() == 1 && told[0].startsWith(QStringLiteral("Key 1: ") + doubt)
-                 && told[0].endsWith(QStringLiteral("Not sent, so not locked: keys 2, 3, 4, 5, 6, 7, 8, 9, *, #.")),
+    const QString notSent = QStringLiteral("Not sent, so not locked: keys %1 2, 3, 4, 5, 6, 7, 8, 9, *, #.")
+                                .arg(noLogin ? QStringLiteral("0, 1,") : QString());
+    QVERIFY2(told.size() == 1 && told[0].startsWith(noLogin ? doubt : QStringLiteral("Key 1: ") + doubt)
+                 && told[0].endsWith(notSent.simplified()),
              qPrintable(told.join(u'\n')));
     AppContext &ctx = f.server->ctx();
-    QCOMPARE(logLines(ctx, QStringLiteral("UPDATE")).size(), 1);
+    QCOMPARE(logLines(ctx, QStringLiteral("UPDATE")).size(), noLogin ? 0 : 1);
     const QStringList failed = logLines(ctx, QStringLiteral("FAILED_UPDATE"));
-    QCOMPARE(failed.size(), 11);
-    QVERIFY2(failed[0].contains(why + QStringLiteral(" after the change was sent")), qPrintable(failed[0]));
-    for (const QString &line : failed.mid(1))
+    QCOMPARE(failed.size(), noLogin ? 12 : 11);
+    if (!noLogin)
+        QVERIFY2(failed[0].contains(why + QStringLiteral(" after the change was sent")), qPrintable(failed[0]));
+    for (const QString &line : failed.mid(noLogin ? 0 : 1))
         QVERIFY2(line.contains(QStringLiteral("True (not sent: %1)").arg(why)), qPrintable(line));
     // As the server holds them: the first key locked, the one in doubt not (its request was cut or cancelled before it ran).
     for (int row = KeyGridWidget::kFirstKeyRow; row <= KeyGridWidget::kLastKeyRow; ++row)
-        QCOMPARE(keys->isLocked(row), row == KeyGridWidget::kFirstKeyRow);
+        QCOMPARE(keys->isLocked(row), !noLogin && row == KeyGridWidget::kFirstKeyRow);
     f.stop();
 }
 
