@@ -95,8 +95,9 @@ struct ConnectionTiming {
     // A connection idle for longer is asked "SELECT 1" before a write goes
     // on it (a server restarted or a connection cut meanwhile is found by a
     // statement that changes nothing), and before a read after the longer
-    // pause: a read that meets a dead connection is run once more anyway,
-    // but one that meets a silent one waits its whole time-out first.
+    // pause (a read of a change after the short one): a read that meets a
+    // dead connection is run once more anyway, but one that meets a silent
+    // one waits its whole time-out first.
     qint64 idleBeforeWriteCheckMs = 1000;
     qint64 idleBeforeReadCheckMs = 60000;
     // The check's own limit (what connection pools give a validation): a
