@@ -302,10 +302,14 @@ void frmMain::createLayout()
     // The pages' field handlers write; the window lends them its grid view, its tab load and its title.
     m_editing = attachDetailPageEditing(
         m_ctx, m_selected,
-        {[this] { LoadGridView(); },
+        {[this] {
+             if (!m_closing)
+                 LoadGridView();
+         },
          [this] {
              const SelectedObject shown = m_selected;
-             LoadTabInfo(shown.ObjectID, shown.ObjectType);
+             if (!m_closing)
+                 LoadTabInfo(shown.ObjectID, shown.ObjectType);
          },
          [this](const QString &caption) { lblCurrentObjectDisplayName->setText(caption); }},
         {*m_subscriberPage, *m_callHandlerPage, *m_interviewerPage, *m_nameLookupHandlerPage}, this);
@@ -675,7 +679,8 @@ void frmMain::connectRoutingActions()
     m_refreshTreeRows = new platform::FollowUp(
         [this] {
             for (const QString &objectId : std::exchange(m_treeRowsToRefresh, {}))
-                RefreshTreeRowsForObject(objectId);
+                if (!m_closing)
+                    RefreshTreeRowsForObject(objectId);
         },
         this);
     connect(m_actionPopup, &ActionPopup::treeRowsChanged, this, [this](const QString &objectId) {
@@ -810,6 +815,7 @@ void frmMain::endProgram(int exitCode)
 void frmMain::mnuExit_Click()
 {
     // A value typed and not yet left is written, as closing the window does.
+    m_closing = true;
     commitPendingEdit();
     endProgram(0);
 }
@@ -845,6 +851,7 @@ void frmMain::commitPendingEdit()
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
+    m_closing = true;
     commitPendingEdit();
     event->accept();
     Form_Unload();

@@ -173,6 +173,9 @@ private:
 
     AppContext &m_ctx;
     bool m_ended = false;
+    // The window is ending: a change written on the way out is followed by
+    // no page, grid or tree read, which would only wait for a lost server.
+    bool m_closing = false;
     SelectedObject m_selected;
     ChoiceLists m_choiceLists;
     SubscriberPage *m_subscriberPage = nullptr;

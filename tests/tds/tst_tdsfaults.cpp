@@ -942,12 +942,15 @@ void TestTdsFaults::windowActionMeetsTheLoss_data()
     QTest::addColumn<QString>("match");
     QTest::addColumn<QString>("typed"); // a name left in the root's box
     QTest::addColumn<int>("boxes");
-    QTest::newRow("Reload") << "mnuReload" << "RuleKind" << "" << 1;
-    QTest::newRow("Expand all nodes") << "ExpandAllNodes" << "" << "" << 1; // its first read, of whatever it reads ahead
-    QTest::newRow("a node opened") << "" << "RuleKind" << "" << 1;
-    QTest::newRow("the grid's kind") << "grid" << "as Junk" << "" << 1;
+    QTest::addColumn<int>("logins");
+    QTest::newRow("Reload") << "mnuReload" << "RuleKind" << "" << 1 << 1;
+    QTest::newRow("Expand all nodes") << "ExpandAllNodes" << "" << "" << 1 << 1; // its first read, of whatever it reads ahead
+    QTest::newRow("a node opened") << "" << "RuleKind" << "" << 1 << 1;
+    QTest::newRow("the grid's kind") << "grid" << "as Junk" << "" << 1 << 1;
     // The name's write is part of the Reload: the error and "Failed to update database", then nothing more.
-    QTest::newRow("Reload with a name in its box") << "mnuReload" << "" << "Night Desk" << 2;
+    QTest::newRow("Reload with a name in its box") << "mnuReload" << "" << "Night Desk" << 2 << 1;
+    // A name in doubt on the way out: its message, and no page read after it.
+    QTest::newRow("Exit with a name in its box") << "mnuExit" << "EXEC [sp_ModifyCallHandler]" << "Night Desk" << 1 << 0;
 }
 
 void TestTdsFaults::windowActionMeetsTheLoss()
@@ -956,6 +959,7 @@ void TestTdsFaults::windowActionMeetsTheLoss()
     QFETCH(QString, match);
     QFETCH(QString, typed);
     QFETCH(int, boxes);
+    QFETCH(int, logins);
     test::MainWindowFixture f;
     QVERIFY(f.start(!typed.isEmpty()));
     loginsGiveUpAtOnce(f);
@@ -979,8 +983,9 @@ void TestTdsFaults::windowActionMeetsTheLoss()
         f.window->findChild<QComboBox *>(QStringLiteral("cmbShowObjectType"))->setCurrentIndex(1);
     else
         f.window->findChild<QAction *>(command)->trigger();
+    QTest::qWait(50); // whatever a zero-time timer would still run
     QCOMPARE(tds.faultsHit(), 1);
-    QCOMPARE(tds.loginsUnanswered(), 1);
+    QCOMPARE(tds.loginsUnanswered(), logins);
     QVERIFY2(f.seams->messages->texts().size() == boxes, qPrintable(f.seams->messages->texts().join(u'\n')));
     f.stop();
 }
