@@ -458,7 +458,15 @@ QString displayProblem(const QStringList &arguments, const std::function<QString
                 each << name + u' ' + why;
             missing = QStringLiteral("none of the platforms that %1 can start: %2.").arg(source, each.join(u"; "));
         }
-        return QStringLiteral("Quillor needs a graphical display, and ") + missing + howTo;
+        // A platform named in the environment is named again on a virtual display: the way out is not to name it.
+        const QString without =
+            named.isEmpty()
+                ? howTo
+                : QStringLiteral(" Start it without %1 to open its window on the X display, or on a virtual one: "
+                                 "%2%3=1 xvfb-run -a %4 --demo")
+                      .arg(by, platformOption.isEmpty() ? QStringLiteral("env -u QT_QPA_PLATFORM ") : QString(),
+                           QLatin1String(kVirtualDisplayVariable), program);
+        return QStringLiteral("Quillor needs a graphical display, and ") + missing + without;
     }
     // -display overrules DISPLAY for Qt's X connection.
     const QString given = option(u"display").value_or(QString());

@@ -643,11 +643,15 @@ void TestStartup::withoutDisplay_data()
     QTest::newRow("wayland named without the plugin, display that takes the client")
         << QStringList{"--demo"} << on(m_oneScreen.display()) + QStringList{"QT_QPA_PLATFORM=wayland"} << 1
         << "the platform wayland that QT_QPA_PLATFORM names needs Qt's wayland plugin, which is not installed "
-           "(package qt6-wayland).";
+           "(package qt6-wayland)."
+           " Start it without QT_QPA_PLATFORM to open its window on the X display, or on a virtual one: env -u "
+           "QT_QPA_PLATFORM QUILLOR_VIRTUAL_DISPLAY=1 xvfb-run -a <program> --demo";
     QTest::newRow("platforms named without their plugins")
         << QStringList{"--demo", "-platform", "wayland;nosuch:x=1"} << QStringList{} << 1
         << "none of the platforms that -platform names can start: wayland needs Qt's wayland plugin, which is not "
-           "installed (package qt6-wayland); nosuch needs Qt's nosuch plugin, which is not installed.";
+           "installed (package qt6-wayland); nosuch needs Qt's nosuch plugin, which is not installed. Start it "
+           "without -platform to open its window on the X display, or on a virtual one: QUILLOR_VIRTUAL_DISPLAY=1 "
+           "xvfb-run -a <program> --demo";
     // Its plugin installed, a wayland entry is passed over where no compositor answers.
     const QString plugin = QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH=") + m_wayland.path("plugins");
     QTest::newRow("Wayland session whose compositor is gone, display nothing serves")
@@ -659,7 +663,9 @@ void TestStartup::withoutDisplay_data()
                        plugin}
         << 1
         << QStringLiteral("the platform wayland that QT_QPA_PLATFORM names finds no compositor answering on its "
-                          "socket \"%1\".")
+                          "socket \"%1\"."
+                          " Start it without QT_QPA_PLATFORM to open its window on the X display, or on a virtual one: env -u "
+           "QT_QPA_PLATFORM QUILLOR_VIRTUAL_DISPLAY=1 xvfb-run -a <program> --demo")
                .arg(m_wayland.path("refuses"));
     QTest::newRow("Wayland session without a runtime folder, no display")
         << QStringList{"--demo"} << QStringList{"XDG_SESSION_TYPE=wayland", "XDG_RUNTIME_DIR=run", plugin} << 1
@@ -705,11 +711,15 @@ void TestStartup::withoutDisplay()
         QCOMPARE(err, QString());
         return;
     }
-    // One line: what is missing and the two ways over SSH. No demo was made.
-    QCOMPARE(err,
-             QStringLiteral("Quillor needs a graphical display, and %1 Over SSH, connect with X forwarding (ssh -X) or "
-                            "start it on a virtual display: QUILLOR_VIRTUAL_DISPLAY=1 xvfb-run -a %2 --demo\n")
-                 .arg(output, program));
+    // One line: what is missing and the two ways over SSH, or, for a platform
+    // named that cannot start, the way without it. No demo was made.
+    const QString ways = output.contains(QStringLiteral(" Start it without "))
+                             ? QString()
+                             : QStringLiteral(" Over SSH, connect with X forwarding (ssh -X) or start it on a virtual "
+                                              "display: QUILLOR_VIRTUAL_DISPLAY=1 xvfb-run -a %1 --demo")
+                                   .arg(program);
+    QCOMPARE(err, QStringLiteral("Quillor needs a graphical display, and %1%2\n")
+                      .arg(QString(output).replace(QStringLiteral("<program>"), program), ways));
     QCOMPARE(QDir(dataHome.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
 }
 
