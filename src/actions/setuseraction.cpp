@@ -15,10 +15,9 @@ using platform::msgBox;
 
 namespace {
 
-void reportFailure(const platform::DbError &error)
+void reportFailure(AppContext &ctx, const platform::DbError &error)
 {
-    reportError(error.number, error.description, QStringLiteral("SetUserAction"), QStringLiteral("Form"),
-                QStringLiteral("frmMain"));
+    reportDbError(ctx, error, QStringLiteral("SetUserAction"), QStringLiteral("Form"), QStringLiteral("frmMain"));
 }
 
 classProcParam idParam(const QString &name, const QString &objectId) { return {name, objectId, 72}; }
@@ -51,7 +50,7 @@ bool destinationStillExists(AppContext &ctx, const QString &destination, qint16 
     const DestinationLookup::Found found = DestinationLookup(ctx).find(
         type == 3 ? Kind::CallHandler : type == 5 ? Kind::InterviewHandler : Kind::NameLookupHandler, destination);
     if (found.failed) {
-        reportFailure(found.error);
+        reportFailure(ctx, found.error);
         return false;
     }
     if (!found.found()) {
@@ -73,7 +72,7 @@ WriteOutcome writeInterviewHandlerRow(AppContext &ctx, const QString &handlerId,
                                                     QStringLiteral("InterviewHandlerObjectID = ?"),
                                                     {normalizedObjectId(handlerId)}, &error);
     if (!rs.isOpen()) {
-        reportFailure(error);
+        reportFailure(ctx, error);
         return false;
     }
     if (rs.RecordCount() != 1)
@@ -90,7 +89,7 @@ WriteOutcome writeInterviewHandlerRow(AppContext &ctx, const QString &handlerId,
         rs.setField(QStringLiteral("AfterMessageObjectIDType"), int(destinationType));
     }
     if (!rs.Update(&error))
-        return unwritten(error, [&] { reportFailure(error); });
+        return unwritten(error, [&] { reportFailure(ctx, error); });
     return true;
 }
 

@@ -173,8 +173,7 @@ std::optional<qint16> IsDuplicateExtension(AppContext &ctx, const QString &exten
     platform::Recordset rs = openDialingDomainExtension(ctx, digits, &err);
     if (!rs.isOpen()) {
         // Unknown is not free: the caller must not take the extension.
-        reportError(err.number, err.description, QStringLiteral("IsDuplicateExtension"), QStringLiteral("Module"),
-                    kModule);
+        reportDbError(ctx, err, QStringLiteral("IsDuplicateExtension"), QStringLiteral("Module"), kModule);
         return std::nullopt;
     }
     const int count = rs.RecordCount();

@@ -99,6 +99,7 @@ CreationDialog::CreationDialog(AppContext &ctx, CreationLayout layout, QWidget *
     connect(cmdCreateHandler, &QPushButton::clicked, this, [this] {
         const platform::Database::Action change(m_ctx.db(), platform::Database::Action::Change);
         cmdCreateHandler_Click();
+        m_metLostServer = m_metLostServer || m_ctx.db().lossesInAction() > 0;
     });
     connect(cmdSearch, &QPushButton::clicked, this, &CreationDialog::cmdSearch_Click);
     connect(cmdSelect, &QPushButton::clicked, this, &CreationDialog::cmdSelect_Click);
@@ -156,7 +157,11 @@ bool CreationDialog::ensureLoaded()
         m_tabs->setCurrentIndex(m_layout.openingPage);
     }
     tab_Click();
-    m_loaded = Form_Load();
+    {
+        const platform::Database::Action load(m_ctx.db());
+        m_loaded = Form_Load();
+        m_metLostServer = m_metLostServer || m_ctx.db().lossesInAction() > 0;
+    }
     if (!m_loaded)
         publish({}, {});
     return m_loaded;
@@ -164,19 +169,26 @@ bool CreationDialog::ensureLoaded()
 
 bool CreationDialog::showModal()
 {
+    m_metLostServer = false;
     if (!ensureLoaded())
         return false;
+    return run();
+}
+
+bool CreationDialog::run()
+{
     exec();
     return !bCancel;
 }
 
 bool CreationDialog::showWithTemplate(const QString &displayName, const QString &objectId)
 {
+    m_metLostServer = false;
     if (!ensureLoaded())
         return false;
     setTemplate(displayName, objectId);
     m_tabs->setCurrentIndex(0);
-    return showModal();
+    return run();
 }
 
 void CreationDialog::setVisible(bool visible)

@@ -66,6 +66,9 @@ public:
     // Loads it if need be, puts the template given on its first page (the
     // template boxes only) and shows it modally.
     bool showWithTemplate(const QString &displayName, const QString &objectId);
+    // The showing just ended met a lost server (its load, or a Create): what
+    // its caller would read after it would only wait for the server again.
+    bool metLostServer() const { return m_metLostServer; }
 
     // The page shown decides which of Create and Select is offered.
     void tab_Click();
@@ -105,10 +108,13 @@ protected:
     QLineEdit *txtHandlerTemplateObjectID = nullptr;
 
 private:
+    // Shows the loaded dialog modally; true when a handler was created or chosen.
+    bool run();
     void publish(const QString &objectId, const QString &displayName);
     void select(bool quietly);
 
     AppContext &m_ctx;
+    bool m_metLostServer = false;
     CreationLayout m_layout;
     PickerResultModel *m_model;
     QFormLayout *m_createForm = nullptr;

@@ -9,27 +9,22 @@
 namespace quillor {
 
 EditingHost::EditingHost(AppContext &ctx, const SelectedObject &selected, Window window, QObject *parent)
-    : QObject(parent), m_ctx(ctx), m_selected(selected), m_window(std::move(window)),
-      m_reload(new platform::FollowUp(
-          [this] {
-              if (m_window.reloadTab)
-                  m_window.reloadTab();
-          },
-          this)),
-      m_relist(new platform::FollowUp(
-          [this] {
-              if (m_window.LoadGridView)
-                  m_window.LoadGridView();
-          },
-          this)),
-      m_relistUnlessLost(new platform::FollowUp(
-          [this] {
-              // A loss met since the grid was asked for: the server would only be waited for again.
-              if (db().lossesInAction() == m_lossesAtRelist)
-                  m_relist->later(db());
-          },
-          this))
+    : QObject(parent), m_ctx(ctx), m_selected(selected), m_window(std::move(window))
 {
+    const auto database = [this]() -> platform::Database & { return db(); };
+    m_reload = new platform::FollowUp(database, [this] {
+        if (m_window.reloadTab)
+            m_window.reloadTab();
+    }, this);
+    m_relist = new platform::FollowUp(database, [this] {
+        if (m_window.LoadGridView)
+            m_window.LoadGridView();
+    }, this);
+    // A loss met since the grid was asked for: the server would only be waited for again.
+    m_relistUnlessLost = new platform::FollowUp(database, [this] {
+        if (db().lossesInAction() == m_lossesAtRelist)
+            m_relist->later();
+    }, this);
     m_ctx.setWriteInDoubtListener([this] { reloadTab(); }, this);
 }
 
@@ -46,15 +41,15 @@ bool EditingHost::isShown(qint16 objectType) const
 
 void EditingHost::relistGridView()
 {
-    if (db().inAction()) {
-        m_lossesAtRelist = db().lossesInAction();
-        m_relistUnlessLost->ask(db());
-    }
-    else
-        m_relist->later(db());
+    // The losses when it is first asked for in the change: a later ask does not forget one met between.
+    const int losses = db().lossesInAction();
+    if (!db().inAction())
+        m_relist->later();
+    else if (m_relistUnlessLost->ask())
+        m_lossesAtRelist = losses;
 }
 
-void EditingHost::reloadTab() { m_reload->ask(db()); }
+void EditingHost::reloadTab() { m_reload->ask(); }
 
 void EditingHost::setTitle(const QString &caption) const
 {
@@ -76,7 +71,7 @@ platform::Recordset openShownRule(EditingHost &host, const QString &view, const 
                   : ctx.db().open(ctx.state().gConnectionString,
                                   QStringLiteral("SELECT * FROM %1 WHERE %2").arg(view, where), key, &error);
     if (!rule.isOpen()) {
-        reportError(error.number, error.description, procedure, QStringLiteral("Form"), QStringLiteral("frmMain"));
+        reportDbError(ctx, error, procedure, QStringLiteral("Form"), QStringLiteral("frmMain"));
         return rule;
     }
     if (rule.RecordCount() != 1) {

@@ -84,11 +84,11 @@ private:
     AppContext &m_ctx;
     const SelectedObject &m_selected;
     Window m_window;
-    platform::FollowUp *m_reload;
-    platform::FollowUp *m_relist;
+    platform::FollowUp *m_reload = nullptr;
+    platform::FollowUp *m_relist = nullptr;
     // At the end of the change: the listing, unless a loss was met since it
     // was asked for (the write's own, unless what followed it found the server again).
-    platform::FollowUp *m_relistUnlessLost;
+    platform::FollowUp *m_relistUnlessLost = nullptr;
     int m_lossesAtRelist = 0;
 };
 

@@ -104,7 +104,7 @@ bool writeGreeting(EditingHost &host, int index, const GreetingOwner &owner, con
         row.setField(QStringLiteral("Reprompts"), *in.repeat);
     platform::DbError error;
     const WriteOutcome outcome = row.Update(&error) ? WriteOutcome(true) : unwritten(error, [&] {
-        reportError(error.number, error.description, owner.writer, QStringLiteral("Form"), QStringLiteral("frmMain"));
+        reportDbError(ctx, error, owner.writer, QStringLiteral("Form"), QStringLiteral("frmMain"));
     });
     return auditWrite(ctx, outcome, entry, audit);
 }

@@ -39,13 +39,12 @@ NameLookupOptionsEditing::NameLookupOptionsEditing(EditingHost &host, NameLookup
     using Self = NameLookupOptionsEditing;
     const auto click = [this](QAbstractButton *control, void (Self::*handler)()) {
         m_page.editLock().release(control);
-        // The list's picker is no change until a list is picked.
-        const bool picks = handler == &Self::cmdDirectoryHandlerSearchInDL_Click
-                           || handler == &Self::optDirHandlerSearchOptionDL_Click;
-        if (picks)
-            connect(control, &QAbstractButton::clicked, this, handler);
-        else
-            connect(control, &QAbstractButton::clicked, this, m_host.change(std::bind_front(handler, this)));
+        connect(control, &QAbstractButton::clicked, this, m_host.change(std::bind_front(handler, this)));
+    };
+    // The list's picker is no change until a list is picked: these open theirs after it.
+    const auto picks = [this](QAbstractButton *control, void (Self::*handler)()) {
+        m_page.editLock().release(control);
+        connect(control, &QAbstractButton::clicked, this, handler);
     };
     click(page.chkDirectoryHandlerPlayAllNames, &Self::chkDirectoryHandlerPlayAllNames_Click);
     click(page.chkNameLookupHandlerMenuFormatAnnounceExtensions, &Self::chkNameLookupHandlerMenuFormatAnnounceExtensions_Click);
@@ -55,8 +54,8 @@ NameLookupOptionsEditing::NameLookupOptionsEditing(EditingHost &host, NameLookup
     click(page.optDirHandlerSearchOptionDialingDomain, &Self::optDirHandlerSearchOptionDialingDomain_Click);
     click(page.optDirHandlerSearchOptionLocation, &Self::optDirHandlerSearchOptionLocation_Click);
     click(page.optDirHandlerSearchOptionCOS, &Self::optDirHandlerSearchOptionCOS_Click);
-    click(page.optDirHandlerSearchOptionDL, &Self::optDirHandlerSearchOptionDL_Click);
-    click(page.cmdDirectoryHandlerSearchInDL, &Self::cmdDirectoryHandlerSearchInDL_Click);
+    picks(page.optDirHandlerSearchOptionDL, &Self::optDirHandlerSearchOptionDL_Click);
+    picks(page.cmdDirectoryHandlerSearchInDL, &Self::cmdDirectoryHandlerSearchInDL_Click);
     click(page.optNameLookupHandlerAnnounceMatchedNamesMenuFormat, &Self::optNameLookupHandlerAnnounceMatchedNamesMenuFormat_Click);
     click(page.optNameLookupHandlerAnnounceMatchedNamesExtensionFormat,
           &Self::optNameLookupHandlerAnnounceMatchedNamesExtensionFormat_Click);
@@ -165,10 +164,12 @@ void NameLookupOptionsEditing::optDirHandlerSearchOptionDL_Click()
     if (loading() || !shown())
         return;
     // A list already chosen is saved; otherwise the administrator picks one.
-    if (!m_page.txtDirectoryHandlerSearchInDLDirectoryID->text().isEmpty())
-        m_host.change([this] { saveOrShowStored(); })();
-    else
+    if (!m_page.txtDirectoryHandlerSearchInDLDirectoryID->text().isEmpty()) {
+        const platform::Database::Action change(m_host.db(), platform::Database::Action::Change);
+        saveOrShowStored();
+    } else {
         cmdDirectoryHandlerSearchInDL_Click();
+    }
 }
 
 void NameLookupOptionsEditing::cmdDirectoryHandlerSearchInDL_Click()
@@ -179,7 +180,7 @@ void NameLookupOptionsEditing::cmdDirectoryHandlerSearchInDL_Click()
     frmDistributionListSearch &picker = m_pickers.distributionListSearch();
     picker.exec();
     // The pick, its write and the page shown again are one change, once the picker has closed.
-    const platform::Database::Action change(m_host.ctx().db(), platform::Database::Action::Change);
+    const platform::Database::Action change(m_host.db(), platform::Database::Action::Change);
     if (picker.bCancelHit) {
         p.txtDirectoryHandlerSearchInDL->clear();
         p.txtDirectoryHandlerSearchInDLDirectoryID->clear();

@@ -20,7 +20,7 @@ platform::Recordset openShownRow(EditingHost &host, const QString &table, const 
                                                     keyColumn + QStringLiteral(" = ?"),
                                                     {normalizedObjectId(host.CurrentlySelectedObject().ObjectID)}, &error);
     if (!rs.isOpen())
-        reportError(error.number, error.description, procedure, kForm, kFrmMain);
+        reportDbError(ctx, error, procedure, kForm, kFrmMain);
     return rs;
 }
 
@@ -35,7 +35,7 @@ bool updateRowAndAudit(EditingHost &host, platform::Recordset &rs, const AuditEn
     }
     platform::DbError error;
     const WriteOutcome outcome = rs.Update(&error) ? WriteOutcome(true) : unwritten(error, [&] {
-        reportError(error.number, error.description, procedure, kForm, kFrmMain);
+        reportDbError(host.ctx(), error, procedure, kForm, kFrmMain);
     });
     return auditWrite(host.ctx(), outcome, audit, auditValue);
 }

@@ -65,8 +65,7 @@ QString CreateScopeDList(EditingHost &host, const QString &strDirectoryID, const
                       QStringLiteral("SELECT ScopeDListObjectID FROM vw_ScopeDList WHERE DirectoryID = ?"),
                       {normalizedObjectId(strDirectoryID)}, &error);
     if (!rs.isOpen()) {
-        reportError(error.number, error.description, QStringLiteral("CreateScopeDList"), QStringLiteral("Form"),
-                    QStringLiteral("frmMain"));
+        reportDbError(ctx, error, QStringLiteral("CreateScopeDList"), QStringLiteral("Form"), QStringLiteral("frmMain"));
     } else if (rs.RecordCount() == 1) {
         rs.MoveFirst();
         result = rs.text(QStringLiteral("ScopeDListObjectID"));

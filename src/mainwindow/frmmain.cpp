@@ -676,7 +676,10 @@ void frmMain::connectRoutingActions()
     m_actionPopup->setDetailPageSource([this] { return tabInfoTab->currentIndex(); });
     // After a write the tree and the page show what the server now holds, once the change is over.
     connect(m_actionPopup, &ActionPopup::reloadRequested, m_editing, &EditingHost::reloadTab);
+    // After a write in doubt the page's reload, asked for by the write itself, comes first; the
+    // tree keeps its selection either way, and loads no page while its rows change.
     m_refreshTreeRows = new platform::FollowUp(
+        [this]() -> platform::Database & { return m_ctx.db(); },
         [this] {
             for (const QString &objectId : std::exchange(m_treeRowsToRefresh, {}))
                 if (!m_closing)
@@ -686,13 +689,14 @@ void frmMain::connectRoutingActions()
     connect(m_actionPopup, &ActionPopup::treeRowsChanged, this, [this](const QString &objectId) {
         if (!m_treeRowsToRefresh.contains(objectId))
             m_treeRowsToRefresh << objectId;
-        m_refreshTreeRows->ask(m_ctx.db());
+        m_refreshTreeRows->ask();
     });
-    // A handler made from the popup joins the grid view when it lists that kind of object.
+    // A handler made from the popup joins the grid view when it lists that kind of object,
+    // after the routing write, unless that met a lost server.
     connect(m_actionPopup, &ActionPopup::handlerCreated, this, [this](qint16 objectType) {
         const GridKindInfo *kind = gridKindInfo(cmbShowObjectType->currentIndex());
         if (kind && kind->reportObjectType == objectType)
-            LoadGridView();
+            m_editing->relistGridView();
     });
 }
 
@@ -1077,6 +1081,10 @@ void frmMain::mnuCreateCopy_Click()
         return;
     // The row's object is the template; what the dialog hands back is not needed here.
     dialog->showWithTemplate(m_gridModel->text(row, 0), m_gridModel->objectId(row));
+    // A server the dialog found lost is not waited for once more.
+    if (dialog->metLostServer())
+        return;
+    const platform::Database::Action action(m_ctx.db());
     LoadGridView();
 }
 

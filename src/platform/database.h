@@ -133,8 +133,8 @@ public:
     // (FollowUp) runs once, at the end of the outermost scope.
     class Action {
     public:
-        enum Kind { Look, Change };
-        explicit Action(Database &db, Kind kind = Look);
+        enum Kind { Read, Change };
+        explicit Action(Database &db, Kind kind = Read);
         ~Action();
         Action(const Action &) = delete;
         Action &operator=(const Action &) = delete;

@@ -32,8 +32,8 @@ struct DbError {
     // failed unless it rolls back, so the server may hold some of it. Never
     // set inside a transaction of the program's own.
     bool reachedServer = false;
-    // No connection could be made (a login refused or never answered, no
-    // database configured): nothing was sent. Set with `lost`.
+    // No connection could be made (a login refused or never answered, a
+    // database file missing): nothing was sent. Set with `lost`.
     bool notConnected = false;
     bool isSet() const { return number != 0 || !description.isEmpty(); }
 };

@@ -10,51 +10,46 @@ namespace quillor::platform {
 
 void ActionMemory::enter(bool change)
 {
-    ++m_depth;
+    ++m_now.depth;
     if (change)
-        ++m_changes;
+        ++m_now.changes;
 }
 
 void ActionMemory::leave(bool change, bool unwinding)
 {
-    if (m_depth == 1) {
+    if (m_now.depth == 1) {
         if (unwinding) {
-            qsizetype dropped = 0;
-            for (const QPointer<FollowUp> &followUp : std::as_const(m_followUps))
-                dropped += followUp ? 1 : 0;
+            const qsizetype dropped = std::count_if(m_now.followUps.cbegin(), m_now.followUps.cend(),
+                                                    [](const QPointer<FollowUp> &f) { return !f.isNull(); });
             if (dropped > 0)
                 writeDown(QStringLiteral("(error) An action ended by an error: %1 of what was to follow it (the page "
                                          "loaded again, the tree rows or the grid refreshed) did not run.")
                               .arg(dropped));
         } else {
-            runFollowUps();
+            // Inside the action, so a loss one meets is one the action has
+            // met; one asked for while they run runs after them.
+            while (!m_now.followUps.isEmpty()) {
+                const QPointer<FollowUp> followUp = m_now.followUps.takeFirst();
+                if (followUp)
+                    run(*followUp);
+            }
         }
     }
     if (change)
-        --m_changes;
-    if (--m_depth > 0)
-        return;
-    const Log log = std::move(m_log);
-    *this = {};
-    m_log = log;
+        --m_now.changes;
+    if (--m_now.depth == 0)
+        m_now = {};
 }
 
-void ActionMemory::runFollowUps()
+void ActionMemory::run(FollowUp &followUp) const
 {
-    // Each runs inside the action, so a loss it meets is one the action has
-    // met; one asked for while they run runs after them.
-    while (!m_followUps.isEmpty()) {
-        const QPointer<FollowUp> followUp = m_followUps.takeFirst();
-        if (!followUp)
-            continue;
-        // Nothing one throws leaves the end of the action's scope.
-        try {
-            followUp->run();
-        } catch (const std::exception &e) {
-            writeDown(QStringLiteral("(error) What was to follow an action failed: %1").arg(QString::fromLocal8Bit(e.what())));
-        } catch (...) {
-            writeDown(QStringLiteral("(error) What was to follow an action failed."));
-        }
+    try {
+        if (followUp.m_what)
+            followUp.m_what();
+    } catch (const std::exception &e) {
+        writeDown(QStringLiteral("(error) What was to follow an action failed: %1").arg(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        writeDown(QStringLiteral("(error) What was to follow an action failed."));
     }
 }
 
@@ -68,71 +63,78 @@ void ActionMemory::writeDown(const QString &text) const
 
 void ActionMemory::lose(const DbError &why)
 {
-    if (m_depth == 0)
+    if (m_now.depth == 0)
         return;
-    ++m_losses;
-    if (!m_loss.isSet()) {
-        m_loss = why.isSet() ? why
-                             : DbError{dberr::ConnectionFailed, QStringLiteral("The connection to the database was lost.")};
-        m_loss.lost = true;
+    ++m_now.losses;
+    if (!m_now.loss.isSet()) {
+        m_now.loss = why.isSet()
+                         ? why
+                         : DbError{dberr::ConnectionFailed, QStringLiteral("The connection to the database was lost.")};
+        m_now.loss.lost = true;
     }
 }
 
-bool ActionMemory::tellsLoss() { return m_depth == 0 || !std::exchange(m_lossTold, true); }
+bool ActionMemory::tellsLoss() { return m_now.depth == 0 || !std::exchange(m_now.lossTold, true); }
 
 const DbError *ActionMemory::failedConnect(const QString &location) const
 {
-    const auto it = m_failedConnects.constFind(location);
-    return it == m_failedConnects.cend() ? nullptr : &*it;
+    const auto it = m_now.failedConnects.constFind(location);
+    return it == m_now.failedConnects.cend() ? nullptr : &*it;
 }
 
 void ActionMemory::connectFailed(const QString &location, const DbError &why)
 {
-    if (m_depth == 0)
+    if (m_now.depth == 0)
         return;
     DbError kept = why;
     kept.lost = true;
     kept.notConnected = true;
     kept.mayHaveRun = false;
-    m_failedConnects.insert(location, kept);
+    m_now.failedConnects.insert(location, kept);
 }
 
-bool ActionMemory::keep(FollowUp &followUp)
+bool ActionMemory::keep(FollowUp &followUp, bool &kept)
 {
-    if (m_depth == 0)
+    kept = m_now.depth > 0;
+    if (!kept || m_now.asked.contains(&followUp))
         return false;
-    if (!m_asked.contains(&followUp)) {
-        m_asked.append(&followUp);
-        m_followUps.append(&followUp);
-    }
+    m_now.asked.append(&followUp);
+    m_now.followUps.append(&followUp);
+    // It runs at the action's end: a run still waiting for the event loop is not wanted too.
+    followUp.m_queued = false;
     return true;
 }
 
 // ---------------------------------------------------------------------------
 
-FollowUp::FollowUp(std::function<void()> what, QObject *parent) : QObject(parent), m_what(std::move(what)) {}
-
-void FollowUp::ask(Database &db)
+FollowUp::FollowUp(std::function<Database &()> db, std::function<void()> what, QObject *parent)
+    : QObject(parent), m_db(std::move(db)), m_what(std::move(what))
 {
-    if (!db.m_action.keep(*this))
-        later(db);
 }
 
-void FollowUp::later(Database &db)
+bool FollowUp::ask()
+{
+    bool kept = false;
+    const bool asked = m_db().m_action.keep(*this, kept);
+    if (kept)
+        return asked;
+    const bool waiting = m_queued;
+    later();
+    return !waiting;
+}
+
+void FollowUp::later()
 {
     if (std::exchange(m_queued, true))
         return;
-    QTimer::singleShot(0, this, [this, &db] {
-        m_queued = false;
+    QTimer::singleShot(0, this, [this] {
+        // Asked for in an action meanwhile: it ran, or runs, at that one's end.
+        if (!std::exchange(m_queued, false))
+            return;
+        Database &db = m_db();
         const Database::Action action(db);
-        run();
+        db.m_action.run(*this);
     });
-}
-
-void FollowUp::run()
-{
-    if (m_what)
-        m_what();
 }
 
 } // namespace quillor::platform

@@ -36,38 +36,43 @@ public:
     // one that ends by an exception drops them.
     void enter(bool change);
     void leave(bool change, bool unwinding);
-    int depth() const { return m_depth; }
+    int depth() const { return m_now.depth; }
     // A change's scope is open, also nested in another action.
-    bool changing() const { return m_changes > 0; }
+    bool changing() const { return m_now.changes > 0; }
 
     // A request that failed with a lost connection: counted, the first kept with why.
     void lose(const DbError &why);
-    int losses() const { return m_losses; }
-    const DbError &loss() const { return m_loss; }
+    int losses() const { return m_now.losses; }
+    const DbError &loss() const { return m_now.loss; }
     // True the first time it is asked in an action, and always outside one.
     bool tellsLoss();
-    bool lossTold() const { return m_lossTold; }
+    bool lossTold() const { return m_now.lossTold; }
 
     // Within an action a location whose connect failed is not tried again.
     const DbError *failedConnect(const QString &location) const;
     void connectFailed(const QString &location, const DbError &why);
 
-    // `followUp` runs at the end of the outermost scope, once however often
-    // it is asked for. Outside an action: false, nothing kept.
-    bool keep(FollowUp &followUp);
+    // Keeps `followUp` for the end of the outermost scope, once however
+    // often it is asked for: true when it was not asked for before in this
+    // action. Outside an action nothing is kept (`kept` false).
+    bool keep(FollowUp &followUp, bool &kept);
+    // Runs one follow-up; nothing it throws leaves here.
+    void run(FollowUp &followUp) const;
 
 private:
-    void runFollowUps();
     void writeDown(const QString &text) const;
 
-    int m_depth = 0;
-    int m_changes = 0;
-    int m_losses = 0;
-    bool m_lossTold = false;
-    DbError m_loss;
-    QHash<QString, DbError> m_failedConnects; // location -> why
-    QList<QPointer<FollowUp>> m_followUps;
-    QList<QPointer<FollowUp>> m_asked; // every follow-up asked for in this action, run or not
+    // What the action under way keeps; nothing outside one.
+    struct Now {
+        int depth = 0;
+        int changes = 0;
+        int losses = 0;
+        bool lossTold = false;
+        DbError loss;
+        QHash<QString, DbError> failedConnects; // location -> why
+        QList<QPointer<FollowUp>> followUps;      // still to run
+        QList<QPointer<FollowUp>> asked;          // every one asked for, run or not
+    } m_now;
     Log m_log;
 };
 
@@ -76,21 +81,25 @@ private:
 // asked for outside one, once after the event under way has been handled,
 // in an action of its own; never inside the writer that asked for it. The
 // owner keeps it as a child: a follow-up gone with its owner does not run.
+// The database is looked up each time: the context may open another.
 class FollowUp : public QObject {
     Q_OBJECT
 public:
-    FollowUp(std::function<void()> what, QObject *parent);
+    FollowUp(std::function<Database &()> db, std::function<void()> what, QObject *parent);
 
-    // At the end of `db`'s action under way, or after the event under way.
-    void ask(Database &db);
+    // At the end of the action under way, or after the event under way.
+    // True when it was not asked for already (in this action, or waiting).
+    bool ask();
     // After the event under way, in an action of its own, even inside an action.
-    void later(Database &db);
+    void later();
 
 private:
     friend class ActionMemory;
-    void run();
 
+    std::function<Database &()> m_db;
     std::function<void()> m_what;
+    // A run after the event under way is waiting (later()); one asked for
+    // in an action meanwhile takes its place.
     bool m_queued = false;
 };
 

@@ -34,10 +34,9 @@ const QString kRemovedMeanwhile =
     QStringLiteral("Your changes were not saved: the schedule was removed or renamed elsewhere since it was shown. "
                    "The list now shows the schedules as stored.");
 
-void reportFailure(const platform::DbError &error, const char *procedure)
+void reportFailure(AppContext &ctx, const platform::DbError &error, const char *procedure)
 {
-    reportError(error.number, error.description, QString::fromLatin1(procedure), QStringLiteral("Form"),
-                QStringLiteral("frmSchedules"));
+    reportDbError(ctx, error, QString::fromLatin1(procedure), QStringLiteral("Form"), QStringLiteral("frmSchedules"));
 }
 } // namespace
 
@@ -97,7 +96,7 @@ void frmSchedules::Form_Load()
     const std::optional<QList<ScheduleRow>> rows = readSchedules(m_ctx, &error);
     showSchedules(rows.value_or(QList<ScheduleRow>()), 0);
     if (!rows)
-        reportFailure(error, "Form_Load");
+        reportFailure(m_ctx, error, "Form_Load");
     // The working day is in view first: 07:00 at the top.
     gridTimes->scrollTo(m_grid->index(28, ScheduleGridModel::column(QStringLiteral("Time"))),
                         QAbstractItemView::PositionAtTop);
@@ -181,7 +180,7 @@ void frmSchedules::cmdSave_Click()
         const std::optional<bool> stillThere = showStoredSchedule(&error);
         if (!stillThere) {
             platform::msgBox(kNotFound, platform::MsgButtons::Ok, {}, this);
-            reportFailure(error, "cmdSave_Click");
+            reportFailure(m_ctx, error, "cmdSave_Click");
             break;
         }
         platform::msgBox(kNotFound + QStringLiteral("\n\n") + (*stillThere ? kChangedMeanwhile : kRemovedMeanwhile),
@@ -194,7 +193,7 @@ void frmSchedules::cmdSave_Click()
                              .arg(rsSchedules[m_shown].name()),
                          platform::MsgButtons::Ok, {}, this);
         break;
-    case ScheduleSave::Failed: reportFailure(error, "cmdSave_Click"); break;
+    case ScheduleSave::Failed: reportFailure(m_ctx, error, "cmdSave_Click"); break;
     // Not saved as far as the window knows: Save writes the same days again.
     case ScheduleSave::InDoubt: platform::msgBox(error.description, platform::MsgButtons::Ok, {}, this); break;
     }

@@ -677,8 +677,8 @@ void TestActionPopup::sendToHandler()
     OutlineNode *row = link(tree(), root, QStringLiteral("9"));
     QCOMPARE(tree().ATTree().mainText(row), shown);
     QCOMPARE(tree().objectId(row), fields.value(2).toUpper());
-    // And the grid view lists it.
-    QVERIFY(window().gridModel().rowOfObject(fields.value(2)) >= 0);
+    // And the grid view lists it, once the click is over.
+    QTRY_VERIFY(window().gridModel().rowOfObject(fields.value(2)) >= 0);
 }
 
 // The refresh changes rows in place, or has the view start afresh when many rows go.

@@ -36,6 +36,7 @@ private slots:
     void failedWrite_data();
     void failedWrite();
     void interviewHandlerGone();
+    void pickMeetsALostServerOnce_data();
     void pickMeetsALostServerOnce();
 
 private:
@@ -230,31 +231,56 @@ void TestOwnerRecipient::interviewHandlerGone()
     QCOMPARE(test::auditLines(ctx()), QStringList{});
 }
 
-// An owner picked whose write is cut after it ran, the server then taking no
-// login, each box a real one: the write and the page loaded again meet the
-// lost server once (the message that it may have made the change, one
-// login's wait); the picker's search before them is no part of it.
+// An owner picked whose write is cut after it ran, or whose row is cut as
+// it is read before the write, the server then taking no login, each box a
+// real one: the write and the page loaded again meet the lost server once
+// (one message, one login's wait); the picker's search before them is no
+// part of it.
+void TestOwnerRecipient::pickMeetsALostServerOnce_data()
+{
+    QTest::addColumn<QString>("objectId");
+    QTest::addColumn<int>("nodeType");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<QString>("match");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("a call handler's owner, in doubt")
+        << ids::OpeningGreeting << 3 << "cmdHandlerChangeOwner" << "PopupOwnerRecipientSubscriber" << "csupport"
+        << "sp_ModifyCallHandler" << writeInDoubtText();
+    QTest::newRow("an interview handler's owner, its row not read")
+        << ids::Survey << 5 << "cmdInterviewerProfileSetOwner" << "PopupOwnerRecipientDistributionList" << "operators"
+        << "FROM InterviewHandler WHERE" << "in procedure PopupOwnerRecipientDistributionList_Click";
+}
+
 void TestOwnerRecipient::pickMeetsALostServerOnce()
 {
     if (!test::overTds())
         QSKIP("The lost server is played by the TDS stand-in: the tds run only");
+    QFETCH(QString, objectId);
+    QFETCH(int, nodeType);
+    QFETCH(QString, button);
+    QFETCH(QString, entry);
+    QFETCH(QString, alias);
+    QFETCH(QString, match);
+    QFETCH(QString, told);
     platform::ConnectionTiming timing;
     timing.loginTimeout = 1;
     ctx().db().setTiming(timing);
     test::tds::TdsServer &tds = *m_f.server->tds();
-    tds.addFault({test::tds::TdsServer::Fault::Kind::CutAfter, QStringLiteral("sp_ModifyCallHandler")});
+    const bool inDoubt = match.startsWith(u"sp_");
+    tds.addFault({inDoubt ? test::tds::TdsServer::Fault::Kind::CutAfter : test::tds::TdsServer::Fault::Kind::CutBefore,
+                  match});
     m_f.seams->messages->modal = true;
     const auto noLogin = connect(find<QMenu>(QStringLiteral("PopupOwnerRecipient")), &QMenu::triggered, this,
                                  [&tds] { tds.setLoginsAnswered(false); });
-    QCOMPARE(choose(ids::OpeningGreeting, 3, QStringLiteral("cmdHandlerChangeOwner"),
-                    QStringLiteral("PopupOwnerRecipientSubscriber"), PickerAnswer::Pick, QStringLiteral("csupport")),
-             QStringLiteral("Subscriber"));
+    choose(objectId, qint16(nodeType), button, entry, PickerAnswer::Pick, alias);
     disconnect(noLogin);
     QTest::qWait(50); // whatever a zero-time timer would still run
     QCOMPARE(tds.faultsHit(), 1);
     QCOMPARE(tds.loginsUnanswered(), 1);
-    const QStringList told = m_f.seams->messages->texts();
-    QVERIFY2(told.size() == 1 && told[0].contains(writeInDoubtText(), Qt::CaseInsensitive), qPrintable(told.join(u'\n')));
+    const QStringList shown = m_f.seams->messages->texts();
+    QVERIFY2(shown.size() == 1 && shown[0].contains(told, Qt::CaseInsensitive), qPrintable(shown.join(u'\n')));
 }
 
 QTEST_MAIN(TestOwnerRecipient)

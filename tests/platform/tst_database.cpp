@@ -459,23 +459,24 @@ void TestDatabase::actionFollowUps()
     db.setActionLog([&log](const QString &text) { log << text; });
     QObject owner;
     QStringList ran;
-    auto *reload = new platform::FollowUp([&] { ran << QStringLiteral("reload in action %1").arg(db.inAction()); }, &owner);
-    auto *failing = new platform::FollowUp([&] {
+    const auto database = [&db]() -> Database & { return db; };
+    auto *reload = new platform::FollowUp(database, [&] { ran << QStringLiteral("reload in action %1").arg(db.inAction()); }, &owner);
+    auto *failing = new platform::FollowUp(database, [&] {
         ran << QStringLiteral("failing");
-        reload->ask(db); // asked for once already: not again
+        reload->ask(); // asked for once already: not again
         throw std::runtime_error("no server");
     }, &owner);
-    auto *last = new platform::FollowUp([&] { ran << QStringLiteral("last"); }, &owner);
+    auto *last = new platform::FollowUp(database, [&] { ran << QStringLiteral("last"); }, &owner);
     {
         const Database::Action outer(db);
         {
             const Database::Action change(db, Database::Action::Change);
-            reload->ask(db);
-            failing->ask(db);
-            reload->ask(db);
+            reload->ask();
+            failing->ask();
+            reload->ask();
         }
         QCOMPARE(ran, QStringList{});
-        last->ask(db);
+        last->ask();
     }
     QCOMPARE(ran, (QStringList{"reload in action 1", "failing", "last"}));
     QCOMPARE(log.size(), 1);
@@ -485,17 +486,28 @@ void TestDatabase::actionFollowUps()
     log.clear();
     try {
         const Database::Action change(db, Database::Action::Change);
-        reload->ask(db);
+        reload->ask();
         throw std::runtime_error("the change failed");
     } catch (const std::runtime_error &) {
     }
     QCOMPARE(ran, QStringList{});
     QCOMPARE(log.size(), 1);
 
-    reload->ask(db);
-    reload->ask(db);
+    reload->ask();
+    reload->ask();
     QCOMPARE(ran, QStringList{});
     QTRY_COMPARE(ran, QStringList{QStringLiteral("reload in action 1")});
+    QTest::qWait(10);
+    QCOMPARE(ran.size(), 1);
+
+    // Waiting for the event loop, then asked for in an action: it runs at that one's end, once.
+    ran.clear();
+    reload->ask();
+    {
+        const Database::Action change(db, Database::Action::Change);
+        reload->ask();
+    }
+    QCOMPARE(ran, QStringList{QStringLiteral("reload in action 1")});
     QTest::qWait(10);
     QCOMPARE(ran.size(), 1);
 }

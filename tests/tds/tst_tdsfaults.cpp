@@ -26,10 +26,12 @@
 #include "windowfixture.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTcpServer>
@@ -142,6 +144,7 @@ private slots:
     void changeAfterSilenceGoesAtOnce_data();
     void changeAfterSilenceGoesAtOnce();
     void lockAllKeysRefusedReloadsOnce();
+    void createCopyMeetsTheLossOnce();
     void pageReadCutOnTheWire();
     void readNeverSentAgain_data();
     void readNeverSentAgain();
@@ -1291,6 +1294,37 @@ void TestTdsFaults::lockAllKeysRefusedReloadsOnce()
     QCOMPARE(logLines(f.server->ctx(), QStringLiteral("FAILED_UPDATE")).size(), keys);
     QCOMPARE(f.seams->messages->texts().count(QStringLiteral("Failed to update database")), keys);
     QCOMPARE(tds.faultsHit() - before - pageLoad, keys + pageLoad);
+    f.stop();
+}
+
+// Create Copy whose Create meets a lost server, then taking no login: the
+// creation's one message and login's wait, and no listing of the grid after
+// the dialog, which would only wait for the server again.
+void TestTdsFaults::createCopyMeetsTheLossOnce()
+{
+    test::MainWindowFixture f;
+    QVERIFY(f.start());
+    loginsGiveUpAtOnce(f);
+    QVERIFY(showInGrid(f, 0, ids::Sales));
+    f.window->gridObjects_MouseDown(f.window->gridModel().rowOfObject(ids::Sales), QPoint(20, 20));
+    f.window->findChild<QMenu *>(QStringLiteral("mnuPopUpCreatecopy"))->close();
+    f.seams->messages->shown.clear();
+    f.seams->messages->modal = true;
+    test::tds::TdsServer &tds = *f.server->tds();
+    QTimer::singleShot(0, f.window.get(), [&tds] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        tds.addFault({Fault::Kind::CutBefore, QString()});
+        tds.setLoginsAnswered(false);
+        dialog->findChild<QLineEdit *>(QStringLiteral("txtHandlerName"))->setText(QStringLiteral("Copy Desk"));
+        dialog->findChild<QPushButton *>(QStringLiteral("cmdCreateHandler"))->click();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    f.window->findChild<QAction *>(QStringLiteral("mnuCreateCopy"))->trigger();
+    QCOMPARE(tds.faultsHit(), 1);
+    QCOMPARE(tds.loginsUnanswered(), 1);
+    QVERIFY2(f.seams->messages->texts().size() == 1, qPrintable(f.seams->messages->texts().join(u'\n')));
     f.stop();
 }
 
