@@ -63,12 +63,13 @@ void CallHandlerEditing::attachProfile()
         release(control);
     m_memory->watch(p.cmbHandlerProfileLanguage);
     connect(p.txtHandlerProfileDisplayName, &platform::ValidatingLineEdit::validating, this,
-            change(&CallHandlerEditing::txtHandlerProfileDisplayName_Validate));
+            m_host.change(this, &CallHandlerEditing::txtHandlerProfileDisplayName_Validate));
     connect(p.txtHandlerProfileExtension, &platform::ValidatingLineEdit::validating, this,
-            change(&CallHandlerEditing::txtHandlerProfileExtension_Validate));
+            m_host.change(this, &CallHandlerEditing::txtHandlerProfileExtension_Validate));
     connect(p.cmbHandlerProfileLanguage, &QComboBox::activated, this,
-            change(&CallHandlerEditing::cmbHandlerProfileLanguage_Click));
-    whenLeft(p.cmbHandlerProfileSchedule, this, change(&CallHandlerEditing::cmbHandlerProfileSchedule_Validate));
+            m_host.change(this, &CallHandlerEditing::cmbHandlerProfileLanguage_Click));
+    whenLeft(p.cmbHandlerProfileSchedule, this,
+             m_host.change(this, &CallHandlerEditing::cmbHandlerProfileSchedule_Validate));
 }
 
 void CallHandlerEditing::attachTransferRule(int i)

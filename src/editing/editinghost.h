@@ -63,6 +63,11 @@ public:
     // with; not for one that shows a picker or a dialog first, which opens
     // its change once that has closed.
     template <typename Handler> auto change(Handler handler) const;
+    // The same for a handler of `object`'s class.
+    template <typename Object, typename... Args> auto change(Object *object, void (Object::*handler)(Args...)) const
+    {
+        return change(std::bind_front(handler, object));
+    }
 
     // Asks for the grid view to be listed again once the event that caused
     // the change has been handled: a field left by a click on a grid row

@@ -34,11 +34,6 @@ protected:
     HandlerPageEditing(EditingHost &host, EditLock &lock, qint16 objectType, QObject *parent);
 
     bool loading() const { return m_host.bLoadingControls(); }
-    // A handler of the page's class as one change (EditingHost::change).
-    template <typename Self, typename... Args> auto change(void (Self::*handler)(Args...))
-    {
-        return m_host.change(std::bind_front(handler, static_cast<Self *>(this)));
-    }
     // Hands `control` to its handler: the page no longer keeps it from the user.
     void release(QWidget *control);
 

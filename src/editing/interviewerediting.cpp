@@ -19,11 +19,11 @@ InterviewerEditing::InterviewerEditing(EditingHost &host, InterviewerPage &page,
         page.editLock().release(control);
     m_memory->watch(page.cmbInterviewerLanguage);
     connect(page.txtInterviewerDisplayName, &platform::ValidatingLineEdit::validating, this,
-            host.change(std::bind_front(&InterviewerEditing::txtInterviewerDisplayName_Validate, this)));
+            host.change(this, &InterviewerEditing::txtInterviewerDisplayName_Validate));
     connect(page.txtInterviewerExtension, &platform::ValidatingLineEdit::validating, this,
-            host.change(std::bind_front(&InterviewerEditing::txtInterviewerExtension_Validate, this)));
+            host.change(this, &InterviewerEditing::txtInterviewerExtension_Validate));
     connect(page.cmbInterviewerLanguage, &QComboBox::activated, this,
-            host.change(std::bind_front(&InterviewerEditing::cmbInterviewerLanguage_Click, this)));
+            host.change(this, &InterviewerEditing::cmbInterviewerLanguage_Click));
 }
 
 void InterviewerEditing::txtInterviewerDisplayName_Validate(bool *)

@@ -14,9 +14,9 @@ NameLookupEditing::NameLookupEditing(EditingHost &host, NameLookupHandlerPage &p
     page.editLock().release(page.txtDirectoryHandlerDisplayName);
     page.editLock().release(page.txtDirectoryHandlerExtension);
     connect(page.txtDirectoryHandlerDisplayName, &platform::ValidatingLineEdit::validating, this,
-            host.change(std::bind_front(&NameLookupEditing::txtDirectoryHandlerDisplayName_Validate, this)));
+            host.change(this, &NameLookupEditing::txtDirectoryHandlerDisplayName_Validate));
     connect(page.txtDirectoryHandlerExtension, &platform::ValidatingLineEdit::validating, this,
-            host.change(std::bind_front(&NameLookupEditing::txtDirectoryHandlerExtension_Validate, this)));
+            host.change(this, &NameLookupEditing::txtDirectoryHandlerExtension_Validate));
 }
 
 void NameLookupEditing::txtDirectoryHandlerDisplayName_Validate(bool *)

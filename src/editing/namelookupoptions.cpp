@@ -39,7 +39,7 @@ NameLookupOptionsEditing::NameLookupOptionsEditing(EditingHost &host, NameLookup
     using Self = NameLookupOptionsEditing;
     const auto click = [this](QAbstractButton *control, void (Self::*handler)()) {
         m_page.editLock().release(control);
-        connect(control, &QAbstractButton::clicked, this, m_host.change(std::bind_front(handler, this)));
+        connect(control, &QAbstractButton::clicked, this, m_host.change(this, handler));
     };
     // The list's picker is no change until a list is picked: these open theirs after it.
     const auto picks = [this](QAbstractButton *control, void (Self::*handler)()) {
@@ -66,13 +66,13 @@ NameLookupOptionsEditing::NameLookupOptionsEditing(EditingHost &host, NameLookup
 
     page.editLock().release(page.cmbDirectoryHandlerLanguage);
     connect(page.cmbDirectoryHandlerLanguage, &QComboBox::activated, this,
-            host.change(std::bind_front(&Self::cmbDirectoryHandlerLanguage_Click, this)));
+            host.change(this, &Self::cmbDirectoryHandlerLanguage_Click));
     page.editLock().release(page.cmbDirectoryHandlerSearchInCOS);
     whenLeft(page.cmbDirectoryHandlerSearchInCOS, this,
-             host.change(std::bind_front(&Self::cmbDirectoryHandlerSearchInCOS_Validate, this)));
+             host.change(this, &Self::cmbDirectoryHandlerSearchInCOS_Validate));
     page.editLock().release(page.cmbDirectoryHandlerSearchInLocation);
     whenLeft(page.cmbDirectoryHandlerSearchInLocation, this,
-             host.change(std::bind_front(&Self::cmbDirectoryHandlerSearchInLocation_Validate, this)));
+             host.change(this, &Self::cmbDirectoryHandlerSearchInLocation_Validate));
 
     page.editLock().release(page.txtDirectoryHandlerMaxMatches);
     page.editLock().release(page.upDownDirectoryHandlerMaxMatches);

@@ -46,11 +46,11 @@ void SubscriberEditing::attachProfile()
     m_memory->watch(p.cmbSubscriberProfileLanguage);
     m_memory->watch(p.cmbSubscriberProfileSchedule);
     connect(p.txtSubscriberProfileExtension, &platform::ValidatingLineEdit::validating, this,
-            change(&SubscriberEditing::txtSubscriberProfileExtension_Validate));
+            m_host.change(this, &SubscriberEditing::txtSubscriberProfileExtension_Validate));
     connect(p.cmbSubscriberProfileLanguage, &QComboBox::activated, this,
-            change(&SubscriberEditing::cmbSubscriberProfileLanguage_Click));
+            m_host.change(this, &SubscriberEditing::cmbSubscriberProfileLanguage_Click));
     connect(p.cmbSubscriberProfileSchedule, &QComboBox::activated, this,
-            change(&SubscriberEditing::cmbSubscriberProfileSchedule_Click));
+            m_host.change(this, &SubscriberEditing::cmbSubscriberProfileSchedule_Click));
 }
 
 void SubscriberEditing::attachTransferRule()
@@ -65,15 +65,15 @@ void SubscriberEditing::attachTransferRule()
     m_memory->watchPair(p.optSubscriberTransferAttemptToRingPhone, p.optSubscriberTransferSendToGreeting);
     m_memory->watch(p.cmbSubscriberTransferType);
     connect(p.optSubscriberTransferAttemptToRingPhone, &QRadioButton::clicked, this,
-            change(&SubscriberEditing::optSubscriberTransferAttemptToRingPhone_Click));
+            m_host.change(this, &SubscriberEditing::optSubscriberTransferAttemptToRingPhone_Click));
     connect(p.optSubscriberTransferSendToGreeting, &QRadioButton::clicked, this,
-            change(&SubscriberEditing::optSubscriberTransferSendToGreeting_Click));
+            m_host.change(this, &SubscriberEditing::optSubscriberTransferSendToGreeting_Click));
     connect(p.cmbSubscriberTransferType, &QComboBox::activated, this,
-            change(&SubscriberEditing::cmbSubscriberTransferType_Click));
+            m_host.change(this, &SubscriberEditing::cmbSubscriberTransferType_Click));
     connect(p.txtSubscriberTransferRingsToWait, &platform::ValidatingLineEdit::validating, this,
-            change(&SubscriberEditing::txtSubscriberTransferRingsToWait_Validate));
+            m_host.change(this, &SubscriberEditing::txtSubscriberTransferRingsToWait_Validate));
     connect(p.txtSubscriberTransferString, &platform::ValidatingLineEdit::validating, this,
-            change(&SubscriberEditing::txtSubscriberTransferString_Validate));
+            m_host.change(this, &SubscriberEditing::txtSubscriberTransferString_Validate));
 }
 
 // --- profile -----------------------------------------------------------------

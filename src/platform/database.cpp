@@ -54,6 +54,10 @@ Database::StatementObserver &statementObserver()
     return observer;
 }
 
+// Why a request failed is kept for the action even when the caller does not
+// ask: the loss the action tells of is then the attempt's own.
+DbError *orUnasked(DbError *error, DbError &unasked) { return error ? error : &unasked; }
+
 const QString kLostInTransaction =
     QStringLiteral("The connection to the database was lost during the transaction; nothing of it was kept.");
 
@@ -310,10 +314,8 @@ void Database::lose(DbError *error)
 
 DbConnection *Database::connect(const QString &location, DbError *error)
 {
-    // Why a connect failed is kept for the action even when the caller does not ask.
     DbError unasked;
-    if (!error)
-        error = &unasked;
+    error = orUnasked(error, unasked);
     if (location.isEmpty()) {
         setError(error, dberr::ConnectionFailed,
                  QStringLiteral("No database is configured for this connection in the server profile."));
@@ -523,10 +525,8 @@ bool Database::read(const QString &connectionString, const QString &sql, const Q
                     const std::function<void(const QVariantList &row)> &each, DbError *error,
                     const std::source_location &where)
 {
-    // Why a request failed is kept for the action even when the caller does not ask.
     DbError unasked;
-    if (!error)
-        error = &unasked;
+    error = orUnasked(error, unasked);
     observe(sql, where);
     // Once a row was handed on, the read is not repeated.
     return onceMoreIfGone(locationOf(connectionString), error, [&](DbConnection &conn, bool &repeatable) {
@@ -608,10 +608,8 @@ std::optional<QString> textOf(const QVariant &value)
 
 bool Database::updateRecordset(Recordset &rs, DbError *error)
 {
-    // Why a request failed is kept for the action even when the caller does not ask.
     DbError unasked;
-    if (!error)
-        error = &unasked;
+    error = orUnasked(error, unasked);
     ++m_writeCount;
     const int keyCol = rs.fieldIndex(rs.m_keyColumn);
     if (keyCol < 0) {
@@ -696,10 +694,8 @@ bool Database::updateRecordset(Recordset &rs, DbError *error)
 bool Database::execute(const QString &connectionString, const QString &sql, const QVariantList &params,
                        DbError *error, int *rowsAffected, const std::source_location &where)
 {
-    // Why a request failed is kept for the action even when the caller does not ask.
     DbError unasked;
-    if (!error)
-        error = &unasked;
+    error = orUnasked(error, unasked);
     observe(sql, where);
     ++m_writeCount;
     const QString location = locationOf(connectionString);
@@ -727,10 +723,8 @@ bool Database::wrote(const QString &location, Outcome outcome, DbError *error)
 std::optional<QList<ProcParameter>> Database::declaredParameters(const QString &connectionString,
                                                                  const QString &procedure, DbError *error)
 {
-    // Why a request failed is kept for the action even when the caller does not ask.
     DbError unasked;
-    if (!error)
-        error = &unasked;
+    error = orUnasked(error, unasked);
     const QString location = locationOf(connectionString);
     const QString cacheKey = location + u'|' + procedure.toLower();
     if (auto it = m_paramCache.constFind(cacheKey); it != m_paramCache.cend())
@@ -765,10 +759,8 @@ std::optional<QStringList> Database::procedureParameters(const QString &connecti
 bool Database::callProcedure(const QString &connectionString, const QString &procedure, const QList<ProcArg> &args,
                              DbError *error)
 {
-    // Why a request failed is kept for the action even when the caller does not ask.
     DbError unasked;
-    if (!error)
-        error = &unasked;
+    error = orUnasked(error, unasked);
     ++m_writeCount;
     if (!isIdentifier(procedure)) {
         setUnknownProcedure(error, procedure);
@@ -835,10 +827,8 @@ std::optional<QList<ProcArg>> resolveArguments(const QString &procedure, const Q
 
 bool Database::inTransaction(const QString &connectionString, const std::function<bool()> &work, DbError *error)
 {
-    // Why a request failed is kept for the action even when the caller does not ask.
     DbError unasked;
-    if (!error)
-        error = &unasked;
+    error = orUnasked(error, unasked);
     const QString location = locationOf(connectionString);
     // Work inside a transaction already under way is part of it.
     if (m_transactionLost.contains(location))

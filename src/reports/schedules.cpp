@@ -33,9 +33,10 @@ bool sameSchedule(const QVariant &ignoreHolidays, const std::array<QVariant, 7> 
 
 // After a save whose COMMIT's answer was lost, or answered with an error, or
 // one that found the row changed: the rows of the schedule's name, read
-// once, waiting for a COMMIT still under way. Saved when one holds what was written and none still holds what
-// it replaced; Failed otherwise (`failure` as it was); InDoubt, with the
-// words of a write in doubt, when they could not be read.
+// once, waiting for a COMMIT still under way. Saved when one holds what was
+// written and none still holds what it replaced; Failed otherwise (`failure`
+// as it was); InDoubt, with the words of a write in doubt, when they could
+// not be read.
 ScheduleSave readBack(AppContext &ctx, const ScheduleRow &before, const std::array<QVariant, 7> &days,
                       const QVariant &ignoreHolidays, DbError *failure)
 {

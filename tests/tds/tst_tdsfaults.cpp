@@ -80,6 +80,19 @@ QStringList logLines(AppContext &ctx, const QString &kind)
     return lines;
 }
 
+// Types `text` over what `box` holds, as a user does once its page is shown;
+// false when the box never took the focus.
+bool typeInto(QLineEdit *box, const QString &text)
+{
+    test::reveal(box);
+    box->setFocus(Qt::MouseFocusReason);
+    if (!QTest::qWaitFor([box] { return box->hasFocus(); }))
+        return false;
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    return true;
+}
+
 // The procedures answer a row before anything else, as procedures of a real
 // server that select what they wrote do: an error they raise then comes after
 // a result the program sees.
@@ -550,11 +563,7 @@ void TestTdsFaults::pageAfterAnEditTheServerTook()
     QCOMPARE(box->text(), QStringLiteral("Sales"));
     f.server->tds()->addFault({kind, QStringLiteral("EXEC [sp_ModifyCallHandler]")});
 
-    test::reveal(box);
-    box->setFocus(Qt::MouseFocusReason);
-    QTRY_VERIFY(box->hasFocus());
-    box->selectAll();
-    QTest::keyClicks(box, QStringLiteral("Sales East"));
+    QVERIFY(typeInto(box, QStringLiteral("Sales East")));
     grid->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(box->text(), QStringLiteral("Sales East"));
     QCOMPARE(f.server->tds()->faultsHit(), 1);
@@ -969,11 +978,7 @@ void TestTdsFaults::windowActionMeetsTheLoss()
     test::tds::TdsServer &tds = *f.server->tds();
     if (!typed.isEmpty()) {
         auto *name = f.window->findChild<platform::ValidatingLineEdit *>(QStringLiteral("txtHandlerProfileDisplayName"));
-        test::reveal(name);
-        name->setFocus(Qt::MouseFocusReason);
-        QTRY_VERIFY(name->hasFocus());
-        name->selectAll();
-        QTest::keyClicks(name, typed);
+        QVERIFY(typeInto(name, typed));
         f.seams->messages->shown.clear();
     }
     tds.addFault({Fault::Kind::CutBefore, match});
@@ -1026,11 +1031,7 @@ void TestTdsFaults::changeMeetsTheLossOnce()
         return grid->model()->index(f.window->gridModel().rowOfObject(id), 0).data().toString();
     };
     auto *box = f.window->findChild<platform::ValidatingLineEdit *>(QStringLiteral("txtHandlerProfileDisplayName"));
-    test::reveal(box);
-    box->setFocus(Qt::MouseFocusReason);
-    QTRY_VERIFY(box->hasFocus());
-    box->selectAll();
-    QTest::keyClicks(box, QStringLiteral("Doubt Desk"));
+    QVERIFY(typeInto(box, QStringLiteral("Doubt Desk")));
     f.seams->messages->shown.clear();
     f.seams->messages->modal = true;
     test::tds::TdsServer &tds = *f.server->tds();
@@ -1249,10 +1250,7 @@ void TestTdsFaults::changeAfterSilenceGoesAtOnce()
     test::tds::TdsServer &tds = *f.server->tds();
     tds.addFault({Fault::Kind::Silence, QString()});
     if (auto *box = qobject_cast<QLineEdit *>(changed)) {
-        box->setFocus(Qt::MouseFocusReason);
-        QTRY_VERIFY(box->hasFocus());
-        box->selectAll();
-        QTest::keyClicks(box, QStringLiteral("Quiet Desk"));
+        QVERIFY(typeInto(box, QStringLiteral("Quiet Desk")));
         QTest::keyClick(box, Qt::Key_Tab);
     } else {
         QTest::mouseClick(changed, Qt::LeftButton, {}, QPoint(5, changed->height() / 2));
